@@ -1,0 +1,107 @@
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+#include <utility>
+
+namespace zel {
+namespace {
+
+QString safePathPart(std::string_view part)
+{
+    QString safe;
+    for (char c : part) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == ' ' || c == '-' || c == '_' || c == '.';
+        safe += plain ? QChar(c) : QChar('_');
+    }
+    return safe;
+}
+
+QString qualifiedKey(SettingKey key)
+{
+    return QString::fromLatin1(settingsSection.data(), settingsSection.size()) + '/' +
+           QString::fromLatin1(keyName(key).data(), keyName(key).size());
+}
+
+// A value the store holds as text; a hand-edited line that INI reads as a
+// list (it has a comma) is no recognised text, but not empty either.
+std::string textOf(const QVariant &value)
+{
+    if (!value.isValid())
+        return {};
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(',').toStdString();
+    return value.toString().toStdString();
+}
+
+} // namespace
+
+std::string applicationNameFor(std::string_view modelName)
+{
+    return "Zel\\Demos\\" + std::string(modelName) + "Demo";
+}
+
+QString settingsFilePath(std::string_view applicationName)
+{
+    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    std::size_t start = 0;
+    while (start <= applicationName.size()) {
+        std::size_t end = applicationName.find('\\', start);
+        if (end == std::string_view::npos)
+            end = applicationName.size();
+        const QString part = safePathPart(applicationName.substr(start, end - start));
+        if (!part.isEmpty() && part != "." && part != "..")
+            path += '/' + part;
+        start = end + 1;
+    }
+    return path + ".ini";
+}
+
+SettingsStore::SettingsStore(std::string applicationName)
+    : applicationName_(std::move(applicationName)), filePath_(settingsFilePath(applicationName_))
+{}
+
+ConnectionSettings SettingsStore::readAtStartUp()
+{
+    QDir().mkpath(QFileInfo(filePath_).path());
+    QSettings store(filePath_, QSettings::IniFormat);
+    std::array<std::string, 8> texts;
+    for (SettingKey key : keysInReadOrder)
+        texts[static_cast<std::size_t>(key)] = textOf(store.value(qualifiedKey(key)));
+
+    ConnectionSettings settings;
+    for (SettingKey key : keysInInterpretOrder) {
+        std::string &text = texts[static_cast<std::size_t>(key)];
+        if (text.empty()) {
+            text = std::string(defaultText(key));
+            store.setValue(qualifiedKey(key), QString::fromStdString(text));
+        }
+        interpretStoredText(key, text, settings);
+    }
+    store.sync();
+    return settings;
+}
+
+bool SettingsStore::save(std::initializer_list<SettingKey> keys, const ConnectionSettings &settings)
+{
+    QDir().mkpath(QFileInfo(filePath_).path());
+    QSettings store(filePath_, QSettings::IniFormat);
+    for (SettingKey key : keys)
+        store.setValue(qualifiedKey(key), QString::fromStdString(zel::storedText(key, settings)));
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+std::string SettingsStore::storedText(SettingKey key) const
+{
+    QSettings store(filePath_, QSettings::IniFormat);
+    return textOf(store.value(qualifiedKey(key)));
+}
+
+} // namespace zel
