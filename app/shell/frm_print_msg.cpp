@@ -1,0 +1,52 @@
+#include "frm_print_msg.h"
+
+#include "form_center.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace zel {
+namespace {
+
+// 3510 x 1830 twips at 15 twips per pixel.
+constexpr int boxWidth = 234;
+constexpr int boxHeight = 122;
+
+} // namespace
+
+FrmPrintMsg::FrmPrintMsg() : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint)
+{
+    setObjectName("FrmPrintMsg");
+    setWindowTitle("Printing...");
+    setFixedSize(boxWidth, boxHeight);
+    auto *label = new QLabel("Printing Transaction...", this);
+    label->setObjectName("Label1");
+    label->setAlignment(Qt::AlignCenter);
+    QFont font("Times New Roman");
+    font.setPointSizeF(14.25);
+    font.setBold(true);
+    label->setFont(font);
+    // The colour is kept as blue-green-red &H00404000&, a dark cyan.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x00, 0x40, 0x40));
+    label->setPalette(palette);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+}
+
+void FrmPrintMsg::placeOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const FormPosition at =
+        formCenter(area.width(), area.height(), frameGeometry().width(), frameGeometry().height());
+    move(area.left() + static_cast<int>(std::lround(at.left)),
+         area.top() + static_cast<int>(std::lround(at.top)));
+}
+
+} // namespace zel
