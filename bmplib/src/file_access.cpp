@@ -1,0 +1,254 @@
+#include "file_access.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kvbmp {
+
+namespace {
+
+// Opening a FIFO without O_NONBLOCK would wait for a peer; the flag is
+// dropped again once the file is known to be safe to use.
+bool clearNonBlocking(int descriptor)
+{
+    const int flags = fcntl(descriptor, F_GETFL);
+    return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+bool lockFor(int descriptor, Sharing sharing)
+{
+    if (sharing == Sharing::ReadersAndWriters)
+        return true;
+    const int operation = (sharing == Sharing::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    while (flock(descriptor, operation) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+File::File(File &&other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), error_(other.error_), access_(other.access_)
+{}
+
+File &File::operator=(File &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        error_ = other.error_;
+        access_ = other.access_;
+    }
+    return *this;
+}
+
+File::~File()
+{
+    close();
+}
+
+File File::failed(int error)
+{
+    File file;
+    file.error_ = error;
+    return file;
+}
+
+File File::openExisting(const char *path, Access access, Sharing sharing)
+{
+    if (path == nullptr)
+        return failed(EFAULT);
+    const int mode = access == Access::ReadWrite ? O_RDWR : O_RDONLY;
+    const int descriptor = ::open(path, mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return failed(errno);
+    File file(descriptor, access);
+    struct stat status
+    {
+    };
+    if (fstat(descriptor, &status) != 0)
+        return failed(errno);
+    if (S_ISDIR(status.st_mode))
+        return failed(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return failed(EINVAL);
+    if (access == Access::ReadWrite && (status.st_mode & 0222) == 0)
+        return failed(EACCES);
+    if (!clearNonBlocking(descriptor) || !lockFor(descriptor, sharing))
+        return failed(errno);
+    return file;
+}
+
+File File::createOutput(const char *path, const File *input, Sharing sharing)
+{
+    if (path == nullptr)
+        return failed(EFAULT);
+    // Not O_TRUNC: the file is emptied only once it is known not to be the input.
+    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (descriptor < 0)
+        return failed(errno);
+    File file(descriptor, Access::ReadWrite);
+    struct stat status
+    {
+    };
+    if (fstat(descriptor, &status) != 0)
+        return failed(errno);
+    if (input != nullptr && input->isOpen()) {
+        struct stat inputStatus
+        {
+        };
+        if (fstat(input->descriptor(), &inputStatus) != 0)
+            return failed(errno);
+        if (inputStatus.st_dev == status.st_dev && inputStatus.st_ino == status.st_ino)
+            return failed(EINVAL);
+    }
+    if (!clearNonBlocking(descriptor))
+        return failed(errno);
+    if (S_ISREG(status.st_mode)) {
+        if (!lockFor(descriptor, sharing) || ftruncate(descriptor, 0) != 0)
+            return failed(errno);
+    } else if (!S_ISCHR(status.st_mode)) {
+        return failed(EINVAL);
+    }
+    return file;
+}
+
+std::int64_t File::size() const
+{
+    struct stat status
+    {
+    };
+    if (descriptor_ < 0 || fstat(descriptor_, &status) != 0)
+        return -1;
+    return status.st_size;
+}
+
+std::size_t writeFully(int descriptor, const void *data, std::size_t count)
+{
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    std::size_t written = 0;
+    while (written < count) {
+        const ssize_t result = ::write(descriptor, bytes + written, count - written);
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (result == 0) {
+            errno = ENOSPC;
+            break;
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    return written;
+}
+
+bool File::close()
+{
+    if (descriptor_ < 0)
+        return true;
+    // The descriptor is gone after close() whatever it answers, so no retry.
+    return ::close(std::exchange(descriptor_, -1)) == 0;
+}
+
+int File::release()
+{
+    return std::exchange(descriptor_, -1);
+}
+
+namespace {
+
+bool readAt(int descriptor, std::uint8_t *into, std::size_t count, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t result =
+            pread(descriptor, into + done, count - done, offset + static_cast<off_t>(done));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        done += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
+bool writeAt(int descriptor, const std::uint8_t *from, std::size_t count, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t result =
+            pwrite(descriptor, from + done, count - done, offset + static_cast<off_t>(done));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        done += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileView::map(File &file)
+{
+    release();
+    const std::int64_t size = file.size();
+    if (size <= 0 || static_cast<std::uint64_t>(size) > SIZE_MAX / 2)
+        return false;
+    try {
+        bytes_.resize(static_cast<std::size_t>(size));
+        if (file.writable())
+            original_.resize(bytes_.size());
+    } catch (const std::bad_alloc &) {
+        bytes_ = {};
+        original_ = {};
+        return false;
+    }
+    if (!readAt(file.descriptor(), bytes_.data(), bytes_.size(), 0)) {
+        bytes_ = {};
+        original_ = {};
+        return false;
+    }
+    if (file.writable()) {
+        std::copy(bytes_.begin(), bytes_.end(), original_.begin());
+        file_ = &file;
+    }
+    return true;
+}
+
+bool FileView::release()
+{
+    bool written = true;
+    if (file_ != nullptr && file_->isOpen()) {
+        std::size_t first = 0;
+        while (first < bytes_.size() && bytes_[first] == original_[first])
+            ++first;
+        std::size_t end = bytes_.size();
+        while (end > first && bytes_[end - 1] == original_[end - 1])
+            --end;
+        if (first < end)
+            written =
+                writeAt(file_->descriptor(), bytes_.data() + first, end - first, static_cast<off_t>(first));
+    }
+    file_ = nullptr;
+    bytes_ = {};
+    original_ = {};
+    return written;
+}
+
+FileView::~FileView()
+{
+    release();
+}
+
+} // namespace kvbmp

@@ -1,0 +1,94 @@
+// Files by handle: opening with the sharing rules of the library, whole-file
+// views that stand in for mapped views, and output creation that can never
+// truncate the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kvbmp {
+
+enum class Access { ReadOnly, ReadWrite };
+
+// How others may use the file while the library holds it. Emulated with
+// advisory locks, so only lock-aware openers (this library among them) see it.
+enum class Sharing { None, Readers, ReadersAndWriters };
+
+// Writes all bytes at the descriptor's position, retrying short writes.
+// Returns the number written; fewer than asked means errno holds why.
+std::size_t writeFully(int descriptor, const void *data, std::size_t count);
+
+// An open descriptor this library owns; closed on destruction.
+class File
+{
+public:
+    File() = default;
+    File(File &&other) noexcept;
+    File &operator=(File &&other) noexcept;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    ~File();
+
+    // Opens an existing regular file. A file without any write permission is
+    // refused for ReadWrite even where the caller could override it (root),
+    // so a read-only file always fails as it does for an ordinary user.
+    static File openExisting(const char *path, Access access, Sharing sharing);
+
+    // Creates (or empties) an output file for writing. When the path names
+    // the same file as `input`, nothing is opened or emptied and error() is
+    // EINVAL. Character devices are written as they are.
+    static File createOutput(const char *path, const File *input, Sharing sharing = Sharing::None);
+
+    bool isOpen() const { return descriptor_ >= 0; }
+    bool writable() const { return access_ == Access::ReadWrite; }
+    int descriptor() const { return descriptor_; }
+    // errno of the failed open or create.
+    int error() const { return error_; }
+
+    // Size of the open file in bytes, or -1.
+    std::int64_t size() const;
+
+    // Writes all bytes at the current position; see writeFully().
+    std::size_t write(const void *data, std::size_t count) { return writeFully(descriptor_, data, count); }
+
+    // Closes and reports whether the close succeeded (a late write error shows here).
+    bool close();
+
+    // Gives up ownership without closing.
+    int release();
+
+private:
+    File(int descriptor, Access access) : descriptor_(descriptor), access_(access) {}
+    static File failed(int error);
+
+    int descriptor_ = -1;
+    int error_ = 0;
+    Access access_ = Access::ReadOnly;
+};
+
+// The whole content of an open file in memory, standing in for a mapped view.
+// Changes made through bytes() reach the file at release(), as they would at
+// unmapping: only the changed range is written back.
+class FileView
+{
+public:
+    // Reads the whole file. Fails (false) for an empty file, a read error or
+    // too little memory, like a mapping that cannot be made.
+    bool map(File &file);
+
+    std::span<std::uint8_t> bytes() { return bytes_; }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+    // Writes changed bytes back to the file. Returns false when that failed.
+    bool release();
+    ~FileView();
+
+private:
+    File *file_ = nullptr;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> original_;
+};
+
+} // namespace kvbmp

@@ -1,0 +1,314 @@
+// The checked bitmap view, pixel packing and the file layer under the exports.
+#include "batch_chunks.h"
+#include "bitmap_file.h"
+#include "bitmap_view.h"
+#include "bmp_builder.h"
+#include "file_access.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace kvbmp;
+using namespace zel::test;
+
+namespace {
+
+std::vector<std::uint8_t> toVector(const std::string &bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// A 16-colour palette whose entries are told apart by their blue byte.
+BmpBuilder numberedPicture(std::uint32_t width, std::uint32_t height, unsigned bits)
+{
+    BmpBuilder picture(width, height, bits);
+    const unsigned entries = bits == 24 ? 0 : (bits == 8 ? 256 : 1u << bits);
+    for (unsigned i = 0; i < entries; ++i)
+        picture.entry(i, {static_cast<std::uint8_t>(i), 7, 9}, static_cast<std::uint8_t>(i % 2));
+    for (std::uint32_t row = 0; row < height; ++row)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (bits == 24)
+                picture.colour(x, row, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(row), 200});
+            else
+                picture.index(x, row, (x * 3 + row * 5) % entries);
+        }
+    return picture;
+}
+
+} // namespace
+
+TEST(BitmapView, ReadsEveryPixelAndEntryOfEachDepth)
+{
+    for (unsigned bits : {1u, 4u, 8u, 24u}) {
+        for (std::uint32_t width : {1u, 7u, 9u, 33u}) {
+            SCOPED_TRACE("bits " + std::to_string(bits) + ", width " + std::to_string(width));
+            const BmpBuilder picture = numberedPicture(width, 3, bits);
+            auto bytes = toVector(picture.bytes());
+            BitmapView view;
+            ASSERT_EQ(BitmapView::parse(bytes, BitmapKind::Any, view), KVBMP_DONE);
+            EXPECT_EQ(view.width(), width);
+            EXPECT_EQ(view.height(), 3u);
+            EXPECT_EQ(view.stride() % 4, 0u);
+            EXPECT_EQ(view.paletteSize(), bits == 24 ? 0u : 1u << bits);
+            for (std::uint32_t row = 0; row < 3; ++row)
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    const Bgr want = picture.colourAt(x, row);
+                    const Colour got = view.colourAt(x, row);
+                    ASSERT_EQ(got, (Colour{want.blue, want.green, want.red}))
+                        << "pixel " << x << ", row " << row;
+                }
+            for (unsigned i = 0; i < view.paletteSize(); ++i)
+                ASSERT_EQ(view.paletteEntry(i).mark, i % 2);
+        }
+    }
+}
+
+TEST(BitmapView, WritingAPixelLeavesItsNeighboursAndThePaddingAlone)
+{
+    for (unsigned bits : {1u, 4u, 8u, 24u}) {
+        SCOPED_TRACE("bits " + std::to_string(bits));
+        const BmpBuilder picture = numberedPicture(5, 2, bits);
+        auto bytes = toVector(picture.bytes());
+        BitmapView view;
+        ASSERT_EQ(BitmapView::parse(bytes, BitmapKind::Any, view), KVBMP_DONE);
+        const std::uint32_t value = bits == 24 ? 0x123456u : (1u << bits) - 1 - view.pixel(2, 1);
+        view.setPixel(2, 1, value);
+        EXPECT_EQ(view.pixel(2, 1), value);
+        BmpBuilder expected = numberedPicture(5, 2, bits);
+        if (bits == 24)
+            expected.colour(2, 1, {0x56, 0x34, 0x12});
+        else
+            expected.index(2, 1, value);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected.bytes());
+    }
+}
+
+TEST(BitmapView, FollowsThePixelOffsetAndCountsRowsFromTheBottom)
+{
+    BmpBuilder picture(2, 2, 8);
+    picture.entry(1, kBmpRed).index(0, 0, 1).gap(6);
+    auto bytes = toVector(picture.bytes());
+    BitmapView view;
+    ASSERT_EQ(BitmapView::parse(bytes, BitmapKind::Palette, view), KVBMP_DONE);
+    EXPECT_EQ(view.pixelOffset(), 54u + 1024u + 6u);
+    EXPECT_EQ(view.row(0), bytes.data() + 54 + 1024 + 6);
+    EXPECT_EQ(view.colourAt(0, 0), kRed);
+    EXPECT_EQ(view.colourAt(0, 1), kBlack);
+}
+
+TEST(BitmapView, ColourWordsPutBlueHighAndIgnoreTheLowByte)
+{
+    EXPECT_EQ(colourFromWord(0xFFFFFF7Fu), kWhite);
+    EXPECT_EQ(colourFromWord(0x0000FF00u), kRed);
+    EXPECT_EQ(colourFromWord(0xFF000012u), kBlue);
+    EXPECT_EQ(wordFromColour({0x11, 0x22, 0x33}), 0x11223300u);
+}
+
+TEST(BitmapView, RefusesEveryMalformedHeader)
+{
+    const std::string good = BmpBuilder(3, 2, 8).bytes();
+    const std::string good24 = BmpBuilder(3, 2, 24).bytes();
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        BitmapKind kind;
+    };
+    auto patched = [](std::string bytes, std::size_t offset, std::uint32_t value) {
+        patch32(bytes, offset, value);
+        return bytes;
+    };
+    auto patched16 = [](std::string bytes, std::size_t offset, std::uint16_t value) {
+        patch16(bytes, offset, value);
+        return bytes;
+    };
+    std::string shortPalette = BmpBuilder(3, 2, 8).shortPalette(3).bytes();
+    const std::vector<Case> cases = {
+        {"empty", "", BitmapKind::Any},
+        {"signature only", "BM", BitmapKind::Any},
+        {"53 bytes", good.substr(0, 53), BitmapKind::Any},
+        {"wrong signature", "BN" + good.substr(2), BitmapKind::Any},
+        {"information header of 124 bytes", patched(good, 14, 124), BitmapKind::Any},
+        {"information header of 12 bytes", patched(good, 14, 12), BitmapKind::Any},
+        {"compressed", patched(good, 30, 1), BitmapKind::Any},
+        {"16 bits per pixel", patched16(good, 28, 16), BitmapKind::Any},
+        {"32 bits per pixel", patched16(good, 28, 32), BitmapKind::Any},
+        {"24 bits asked for a palette", good24, BitmapKind::Palette},
+        {"8 bits asked for 24", good, BitmapKind::TrueColour},
+        {"width 0", patched(good, 18, 0), BitmapKind::Any},
+        {"height 0", patched(good, 22, 0), BitmapKind::Any},
+        {"top-down (negative height)", patched(good, 22, 0xFFFFFFFEu), BitmapKind::Any},
+        {"width 0xFFFFFFFF", patched(good, 18, 0xFFFFFFFFu), BitmapKind::Any},
+        {"width 0x7FFFFFFF", patched(good24, 18, 0x7FFFFFFFu), BitmapKind::Any},
+        {"height 0x7FFFFFFF", patched(good24, 22, 0x7FFFFFFFu), BitmapKind::Any},
+        {"short palette", shortPalette, BitmapKind::Any},
+        {"pixel offset inside the palette", patched(good, 10, 54 + 1020), BitmapKind::Any},
+        {"pixel offset past the end", patched(good, 10, 0xFFFFFFF0u), BitmapKind::Any},
+        {"pixel data one byte short", good.substr(0, good.size() - 1), BitmapKind::Any},
+        {"24-bit pixel data one byte short", good24.substr(0, good24.size() - 1), BitmapKind::Any},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = toVector(c.bytes);
+        BitmapView view;
+        EXPECT_EQ(BitmapView::parse(bytes, c.kind, view), KVBMP_NOT_USABLE);
+        EXPECT_EQ(view.width(), 0u);
+    }
+    auto bytes = toVector(good);
+    BitmapView view;
+    EXPECT_EQ(BitmapView::parse(bytes, BitmapKind::Palette, view), KVBMP_DONE);
+}
+
+TEST(FileAccess, OutputNamingTheInputIsRefusedAndTheInputKept)
+{
+    TempFolder folder;
+    const std::string content = BmpBuilder(4, 4, 8).bytes();
+    writeFile(folder / "in.bmp", content);
+    std::filesystem::create_hard_link(folder / "in.bmp", folder / "hard.bmp");
+    std::filesystem::create_symlink(folder / "in.bmp", folder / "soft.bmp");
+    File input = File::openExisting((folder / "in.bmp").c_str(), Access::ReadOnly, Sharing::None);
+    ASSERT_TRUE(input.isOpen());
+    for (const char *name : {"in.bmp", "hard.bmp", "soft.bmp"}) {
+        SCOPED_TRACE(name);
+        File output = File::createOutput((folder / name).c_str(), &input);
+        EXPECT_FALSE(output.isOpen());
+        EXPECT_EQ(output.error(), EINVAL);
+        EXPECT_EQ(readFile(folder / "in.bmp"), content);
+    }
+    File other = File::createOutput((folder / "out.bmp").c_str(), &input);
+    EXPECT_TRUE(other.isOpen());
+}
+
+TEST(FileAccess, CreatingAnOutputEmptiesAnOldFile)
+{
+    TempFolder folder;
+    writeFile(folder / "out.bin", "old content");
+    File output = File::createOutput((folder / "out.bin").c_str(), nullptr);
+    ASSERT_TRUE(output.isOpen());
+    EXPECT_EQ(output.write("new", 3), 3u);
+    EXPECT_TRUE(output.close());
+    EXPECT_EQ(readFile(folder / "out.bin"), "new");
+}
+
+TEST(FileAccess, OpeningFailsForMissingReadOnlyLockedAndOddFiles)
+{
+    TempFolder folder;
+    writeFile(folder / "plain", "BM");
+    writeFile(folder / "readonly", "BM");
+    std::filesystem::permissions(folder / "readonly", std::filesystem::perms::owner_read);
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder");
+
+    EXPECT_EQ(File::openExisting((folder / "missing").c_str(), Access::ReadWrite, Sharing::None).error(),
+              ENOENT);
+    EXPECT_EQ(File::openExisting((folder / "readonly").c_str(), Access::ReadWrite, Sharing::None).error(),
+              EACCES);
+    EXPECT_TRUE(File::openExisting((folder / "readonly").c_str(), Access::ReadOnly, Sharing::None).isOpen());
+    EXPECT_EQ(File::openExisting((folder / "folder").c_str(), Access::ReadOnly, Sharing::None).error(),
+              EISDIR);
+    EXPECT_EQ(File::openExisting((folder / "fifo").c_str(), Access::ReadOnly, Sharing::None).error(), EINVAL);
+    EXPECT_EQ(File::openExisting(nullptr, Access::ReadOnly, Sharing::None).error(), EFAULT);
+
+    File first = File::openExisting((folder / "plain").c_str(), Access::ReadWrite, Sharing::Readers);
+    ASSERT_TRUE(first.isOpen());
+    EXPECT_TRUE(File::openExisting((folder / "plain").c_str(), Access::ReadWrite, Sharing::Readers).isOpen());
+    EXPECT_FALSE(File::openExisting((folder / "plain").c_str(), Access::ReadWrite, Sharing::None).isOpen());
+    first.close();
+    File exclusive = File::openExisting((folder / "plain").c_str(), Access::ReadWrite, Sharing::None);
+    ASSERT_TRUE(exclusive.isOpen());
+    EXPECT_FALSE(
+        File::openExisting((folder / "plain").c_str(), Access::ReadWrite, Sharing::Readers).isOpen());
+    EXPECT_TRUE(File::openExisting((folder / "plain").c_str(), Access::ReadOnly, Sharing::ReadersAndWriters)
+                    .isOpen());
+}
+
+TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenWritable)
+{
+    TempFolder folder;
+    writeFile(folder / "file", "abcdefgh");
+    {
+        File file = File::openExisting((folder / "file").c_str(), Access::ReadWrite, Sharing::None);
+        FileView view;
+        ASSERT_TRUE(view.map(file));
+        view.bytes()[2] = 'X';
+        view.bytes()[4] = 'Y';
+        // Someone else's change outside the changed range survives.
+        ASSERT_EQ(pwrite(file.descriptor(), "Z", 1, 7), 1);
+        EXPECT_TRUE(view.release());
+    }
+    EXPECT_EQ(readFile(folder / "file"), "abXdYfgZ");
+    {
+        File file = File::openExisting((folder / "file").c_str(), Access::ReadOnly, Sharing::None);
+        FileView view;
+        ASSERT_TRUE(view.map(file));
+        view.bytes()[0] = 'Q';
+    }
+    EXPECT_EQ(readFile(folder / "file"), "abXdYfgZ");
+    writeFile(folder / "empty", "");
+    File empty = File::openExisting((folder / "empty").c_str(), Access::ReadWrite, Sharing::None);
+    FileView view;
+    EXPECT_FALSE(view.map(empty));
+}
+
+TEST(FileAccess, BitmapFileReportsOpenMapAndCheckFailuresInOrder)
+{
+    TempFolder folder;
+    writeFile(folder / "empty", "");
+    writeFile(folder / "text", "hello, world");
+    writeFile(folder / "good", BmpBuilder(2, 2, 4).bytes());
+    struct Case
+    {
+        const char *name;
+        std::int32_t result;
+    };
+    for (const Case &c : {Case{"missing", KVBMP_OPEN_FAILED}, Case{"empty", KVBMP_MAP_FAILED},
+                          Case{"text", KVBMP_NOT_USABLE}, Case{"good", KVBMP_DONE}}) {
+        BitmapFile file;
+        EXPECT_EQ(file.open((folder / c.name).c_str(), Access::ReadWrite, Sharing::None, BitmapKind::Palette),
+                  c.result)
+            << c.name;
+    }
+}
+
+TEST(BatchChunks, CutsAtTheFirstMarkerAndPushesBackAMarkersBeginning)
+{
+    const std::string marker(kPauseMarker);
+    struct Case
+    {
+        const char *name;
+        std::string read;
+        bool full;
+        Chunk expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain data", "abc", false, {3, 0, false}},
+        {"marker first", marker + "xyz", true, {31, 3, true}},
+        {"marker later", "ab" + marker, true, {2, 31, false}},
+        {"first letter before the marker", "Q" + marker, false, {1, 31, false}},
+        {"three letters before the marker", "Que" + marker, false, {3, 31, false}},
+        {"full read ending in ten marker bytes",
+         std::string(90, 'a') + marker.substr(0, 10),
+         true,
+         {90, 10, false}},
+        {"short read ending in ten marker bytes",
+         std::string(90, 'a') + marker.substr(0, 10),
+         false,
+         {100, 0, false}},
+        {"full read ending in the last letter only", std::string(40, 'a') + "Q", true, {40, 1, false}},
+        {"full read ending in thirty marker bytes", "a" + marker.substr(0, 30), true, {1, 30, false}},
+        {"marker's end is not its beginning", std::string(40, 'a') + "otleuQ", true, {45, 1, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Chunk chunk =
+            cutChunk(reinterpret_cast<const std::uint8_t *>(c.read.data()), c.read.size(), c.full);
+        EXPECT_EQ(chunk.length, c.expected.length);
+        EXPECT_EQ(chunk.pushBack, c.expected.pushBack);
+        EXPECT_EQ(chunk.pause, c.expected.pause);
+    }
+}
