@@ -1,0 +1,123 @@
+#include "image_folder.h"
+
+#include "status_list.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel::imaging {
+
+namespace fs = std::filesystem;
+
+std::string sideImageFileName(int number)
+{
+    return "temp" + vbStr(number) + ".bmp";
+}
+
+fs::path ImageFolder::userDataFolder()
+{
+    const char *dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && fs::path(dataHome).is_absolute())
+        return fs::path(dataHome) / "ZelPrintDemo";
+    const char *home = std::getenv("HOME");
+    return fs::path(home ? home : "/tmp") / ".local" / "share" / "ZelPrintDemo";
+}
+
+std::error_code ImageFolder::prepare() const
+{
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error)
+        return error;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
+    return error;
+}
+
+std::error_code ImageFolder::writeFile(const fs::path &file, std::string_view data) const
+{
+    if (auto error = prepare())
+        return error;
+    const fs::path part = file.string() + ".part";
+    const int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return {errno, std::generic_category()};
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t count = ::write(descriptor, data.data() + written, data.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const std::error_code error(count < 0 ? errno : EIO, std::generic_category());
+            ::close(descriptor);
+            ::unlink(part.c_str());
+            return error;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    // Another user's umask or an older file never widens the rights.
+    ::fchmod(descriptor, 0600);
+    if (::close(descriptor) != 0) {
+        const std::error_code error(errno, std::generic_category());
+        ::unlink(part.c_str());
+        return error;
+    }
+    std::error_code error;
+    fs::rename(part, file, error);
+    if (error)
+        fs::remove(part);
+    return error;
+}
+
+namespace {
+
+bool isSideImageFileName(const std::string &name)
+{
+    constexpr std::string_view prefix = "temp ";
+    constexpr std::string_view suffix = ".bmp";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ImageFolder::removeSideImages() const
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+        if (isSideImageFileName(it->path().filename().string())) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+FileRead readWholeFile(const fs::path &file, std::uint64_t limit)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return {std::nullopt, ReadFailure::Missing};
+    const auto size = fs::file_size(file, error);
+    if (error)
+        return {std::nullopt, ReadFailure::Unreadable};
+    if (size > limit)
+        return {std::nullopt, ReadFailure::TooLarge};
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {std::nullopt, ReadFailure::Unreadable};
+    std::string data(static_cast<std::size_t>(size), '\0');
+    in.read(data.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::uint64_t>(in.gcount()) != size)
+        return {std::nullopt, ReadFailure::Unreadable};
+    return {std::move(data), ReadFailure::Missing};
+}
+
+} // namespace zel::imaging

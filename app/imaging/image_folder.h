@@ -1,0 +1,62 @@
+// The folder of the scan file and the side image files. Check images and
+// their MICR lines are private, so the folder is the user's own data folder,
+// made with owner-only rights, and every file in it is written owner-only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace zel::imaging {
+
+// The scan file, exactly as received.
+inline constexpr std::string_view scanFileName = "temp.TIF";
+// The test path's bitmap.
+inline constexpr std::string_view testImageFileName = "temp.bmp";
+
+// "temp 1.bmp" for side 1, and so on.
+std::string sideImageFileName(int number);
+
+class ImageFolder
+{
+public:
+    explicit ImageFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    // $XDG_DATA_HOME/ZelPrintDemo, or ~/.local/share/ZelPrintDemo when the
+    // variable is unset or not an absolute path.
+    static std::filesystem::path userDataFolder();
+
+    const std::filesystem::path &path() const { return folder_; }
+    std::filesystem::path scanFile() const { return folder_ / scanFileName; }
+    std::filesystem::path sideImageFile(int number) const { return folder_ / sideImageFileName(number); }
+    std::filesystem::path testImageFile() const { return folder_ / testImageFileName; }
+
+    // Creates the folder if needed and restricts it to its owner.
+    std::error_code prepare() const;
+
+    // Replaces the file with the data in one step, readable by the owner only,
+    // so a reader never sees half a file.
+    std::error_code writeFile(const std::filesystem::path &file, std::string_view data) const;
+
+    // Removes every side image file ("temp <n>.bmp"), so that the pictures of
+    // an earlier check never pass for the new one.
+    void removeSideImages() const;
+
+private:
+    std::filesystem::path folder_;
+};
+
+// Reads a whole file of at most limit bytes; nothing when it is missing,
+// unreadable or larger.
+enum class ReadFailure { Missing, Unreadable, TooLarge };
+struct FileRead
+{
+    std::optional<std::string> data;
+    ReadFailure failure = ReadFailure::Missing;
+};
+FileRead readWholeFile(const std::filesystem::path &file, std::uint64_t limit);
+
+} // namespace zel::imaging

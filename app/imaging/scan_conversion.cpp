@@ -1,0 +1,180 @@
+#include "scan_conversion.h"
+
+#include "grey_bitmap.h"
+#include "tiff_reader.h"
+
+#include <set>
+
+namespace zel::imaging {
+namespace {
+
+constexpr std::uint32_t firstOffsetPosition = 4;
+
+std::optional<std::string> missingValues(const TiffImageTags &tags)
+{
+    if (!tags.width || *tags.width == 0)
+        return "no image width";
+    if (!tags.length || *tags.length == 0)
+        return "no image length";
+    if (!tags.stripOffset)
+        return "no strip offset";
+    return std::nullopt;
+}
+
+void reportFileAccess(StatusList &status, std::string_view module, std::string_view procedure,
+                      const std::filesystem::path &file, const std::error_code &error)
+{
+    ShowError(status, module, procedure, errorFileAccess,
+              "Path/File access error (" + file.filename().string() + ": " + error.message() + ")");
+}
+
+std::optional<std::string> readScanFile(const ImageFolder &folder, StatusList &status,
+                                        std::string_view procedure)
+{
+    FileRead read = readWholeFile(folder.scanFile(), scanFileLimit);
+    if (read.data)
+        return read.data;
+    switch (read.failure) {
+    case ReadFailure::Missing:
+        ShowError(status, readerModule, procedure, errorFileNotFound,
+                  "File not found (" + std::string(scanFileName) + ")");
+        break;
+    case ReadFailure::TooLarge:
+        ShowError(status, readerModule, procedure, errorInvalidFormat,
+                  "Invalid file format (" + std::string(scanFileName) + " is larger than " +
+                      std::to_string(scanFileLimit) + " bytes)");
+        break;
+    case ReadFailure::Unreadable:
+        ShowError(status, readerModule, procedure, errorFileAccess,
+                  "Path/File access error (" + std::string(scanFileName) + ")");
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ScanWalk walkScanFile(std::string_view file, StatusList &status,
+                      const std::function<bool(const ScanImage &)> &onImage, int maxImages)
+{
+    ScanWalk walk;
+    TiffReader reader(file, status);
+    if (!reader.ProcessHeader())
+        return walk;
+    std::optional<std::uint32_t> offset = reader.CalcEntriesOffset(firstOffsetPosition);
+    if (offset == 0u)
+        ShowError(status, readerModule, "ProcessTIFFFile", errorInvalidFormat,
+                  "Invalid file format (the file holds no image)");
+    std::optional<MicrTag> micr;
+    std::set<std::uint32_t> visited;
+    while (offset && *offset != 0) {
+        if (!visited.insert(*offset).second) {
+            ShowError(status, readerModule, "CalcEntriesOffset", errorInvalidFormat,
+                      "Invalid file format (the directory chain loops back to offset " +
+                          std::to_string(*offset) + ")");
+            break;
+        }
+        if (walk.images == maxImages) {
+            ShowError(status, readerModule, "ProcessTIFFFile", errorInvalidFormat,
+                      "Invalid file format (more than " + std::to_string(maxImages) + " images)");
+            break;
+        }
+        const std::optional<TiffDirectory> directory = reader.ProcessEntries(*offset);
+        if (!directory)
+            break;
+        const TiffImageTags tags = reader.GetValues(*directory);
+        if (tags.micr)
+            micr = tags.micr;
+        const int number = walk.images + 1;
+        if (auto missing = missingValues(tags)) {
+            status.add("Image" + vbStr(number) + " not supported: " + *missing);
+            break;
+        }
+        if (*tags.width % 4 != 0) {
+            status.add("Width is: " + vbStr(*tags.width));
+            walk.widthRefused = true;
+            break;
+        }
+        if (auto unsupported = unsupportedImage(tags)) {
+            status.add("Image" + vbStr(number) + " not supported: " + *unsupported);
+            break;
+        }
+        const std::optional<std::string_view> pixels = reader.pixels(tags, number);
+        if (!pixels || !onImage(ScanImage{number, *tags.width, *tags.length, *pixels}))
+            break;
+        walk.images = number;
+        walk.width = *tags.width;
+        walk.length = *tags.length;
+        offset = reader.CalcEntriesOffset(directory->nextOffsetPosition);
+    }
+    if (micr)
+        walk.micrText = reader.micrText(*micr);
+    return walk;
+}
+
+bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusList &status)
+{
+    if (const std::error_code error = folder.writeFile(folder.scanFile(), buffer)) {
+        reportFileAccess(status, "BMPCreate", "WriteScanFile", folder.scanFile(), error);
+        return false;
+    }
+    return true;
+}
+
+ConversionResult convertScan(std::string_view file, const ImageFolder &folder, StatusList &status, bool bTurn)
+{
+    folder.removeSideImages();
+    const ScanWalk walk = walkScanFile(file, status, [&](const ScanImage &image) {
+        const std::string bitmap =
+            greyBitmap(image.pixels, image.width, image.length, bTurn ? RowOrder::Turned : RowOrder::Upright);
+        const std::filesystem::path side = folder.sideImageFile(image.number);
+        if (const std::error_code error = folder.writeFile(side, bitmap)) {
+            reportFileAccess(status, "modTiff!", "TiffToBmp", side, error);
+            return false;
+        }
+        return true;
+    });
+    ConversionResult result;
+    result.sideCount = walk.images;
+    result.showImage = walk.images > 0 && !walk.widthRefused;
+    result.width = walk.width;
+    result.length = walk.length;
+    result.shownFile = sideImageFileName(1);
+    result.micrText = walk.micrText;
+    return result;
+}
+
+ConversionResult ProcessTIFFFile(const ImageFolder &folder, StatusList &status, bool bTurn)
+{
+    const std::optional<std::string> file = readScanFile(folder, status, "ProcessTIFFFile");
+    if (!file)
+        return {};
+    return convertScan(*file, folder, status, bTurn);
+}
+
+ConversionResult TestInvert(const ImageFolder &folder, StatusList &status)
+{
+    const std::optional<std::string> file = readScanFile(folder, status, "TestInvert");
+    if (!file)
+        return {};
+    ConversionResult result;
+    walkScanFile(
+        *file, status,
+        [&](const ScanImage &image) {
+            const std::string bitmap =
+                greyBitmap(image.pixels, image.width, image.length, RowOrder::UpsideDown);
+            if (const std::error_code error = folder.writeFile(folder.testImageFile(), bitmap)) {
+                reportFileAccess(status, readerModule, "SaveMyBMP", folder.testImageFile(), error);
+                return false;
+            }
+            result.showImage = true;
+            result.width = image.width;
+            result.length = image.length;
+            result.shownFile = std::string(testImageFileName);
+            return false; // only the first image
+        },
+        1);
+    return result;
+}
+
+} // namespace zel::imaging

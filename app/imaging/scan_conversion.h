@@ -1,0 +1,73 @@
+// The scan file and its conversion into side image files: one grey bitmap per
+// image of the scan file, "temp 1.bmp", "temp 2.bmp", ... in file order.
+#pragma once
+
+#include "image_folder.h"
+#include "status_list.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zel::imaging {
+
+// The largest scan file read back, and the most images taken from one scan
+// (a check has two sides).
+inline constexpr std::uint64_t scanFileLimit = 64ull << 20;
+inline constexpr int maxScanImages = 16;
+
+// One image of the scan file, its pixels rows top to bottom.
+struct ScanImage
+{
+    int number = 0; // from 1
+    std::uint32_t width = 0;
+    std::uint32_t length = 0;
+    std::string_view pixels;
+};
+
+struct ScanWalk
+{
+    int images = 0;            // images handed over
+    bool widthRefused = false; // stopped at a width that is not a multiple of 4
+    std::uint32_t width = 0;   // of the last image handed over
+    std::uint32_t length = 0;
+    std::optional<std::string> micrText; // tag 65002 of the last directory that has one
+};
+
+// Walks the directories of a scan file and hands each readable image to
+// onImage, which returns false to end the walk. Whatever stops the walk is
+// reported to status. At most maxImages images are taken.
+ScanWalk walkScanFile(std::string_view file, StatusList &status,
+                      const std::function<bool(const ScanImage &)> &onImage, int maxImages = maxScanImages);
+
+// What the window shows after a conversion.
+struct ConversionResult
+{
+    int sideCount = 0;       // side image files made
+    bool showImage = false;  // size the picture by width x length and show shownFile
+    std::uint32_t width = 0; // of the last image converted
+    std::uint32_t length = 0;
+    std::string shownFile;               // a name in the image folder
+    std::optional<std::string> micrText; // bytes of the MICR line, its NUL left out
+};
+
+// Writes the received scan to the scan file, replacing the old one. False
+// (reported) when it cannot be written.
+bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusList &status);
+
+// Converts the scan bytes: removes the side image files of an earlier scan,
+// then writes one side image file per image. bTurn turns every picture by
+// 180 degrees.
+ConversionResult convertScan(std::string_view file, const ImageFolder &folder, StatusList &status,
+                             bool bTurn = false);
+
+// Reads the scan file and converts it.
+ConversionResult ProcessTIFFFile(const ImageFolder &folder, StatusList &status, bool bTurn = false);
+
+// The test path: writes the first image of the scan file to "temp.bmp"
+// without turning it, so it shows upside down.
+ConversionResult TestInvert(const ImageFolder &folder, StatusList &status);
+
+} // namespace zel::imaging

@@ -1,0 +1,36 @@
+// The scan window's status list as the imaging code sees it: lines added at
+// its end. Every message of the scan and of the conversion goes there, errors
+// included, never into a message box.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zel::imaging {
+
+class StatusList
+{
+public:
+    virtual ~StatusList() = default;
+    virtual void add(const std::string &line) = 0;
+};
+
+// A status list that only keeps its lines: for callers without a window.
+class StatusLines : public StatusList
+{
+public:
+    void add(const std::string &line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+// A number as the old basic's Str() writes it: a blank in place of the sign
+// for zero and positive numbers, a minus sign for negative ones.
+std::string vbStr(long long number);
+
+// Reports a run-time error as three lines: "Internal Error",
+// "<procedure> In <module>", "Error: <Str(number)>, <description>".
+void ShowError(StatusList &status, std::string_view module, std::string_view procedure, long number,
+               std::string_view description);
+
+} // namespace zel::imaging
