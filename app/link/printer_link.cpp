@@ -1,0 +1,268 @@
+#include "printer_link.h"
+
+#include "link_error.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace zel {
+namespace {
+
+// How long Transmit sleeps between two looks at a busy link.
+constexpr Milliseconds busyPollStep{10};
+constexpr std::int32_t fixedPauseMs = 1000;
+constexpr std::int32_t readyTimeoutMs = 20000;
+
+std::string blankAndNumber(double value)
+{
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return " " + std::string(digits, result.ptr);
+}
+
+} // namespace
+
+std::string serialSettingsText(const ConnectionSettings &settings)
+{
+    return blankAndNumber(settings.lBaudRate) + "," + settings.sParity + "," +
+           blankAndNumber(settings.lDataBits) + "," + blankAndNumber(settings.dStopBits);
+}
+
+Message usbFailureMessage()
+{
+    return {"The USB Port has failed to open. Please check the\n"
+            "cable connections and repower the printer.\n"
+            "Click OK to retry, or Cancel to exit the program.",
+            "USB Port Error", MessageIcon::Exclamation, MessageButtons::OkCancel};
+}
+
+Message serialFailureMessage(std::int32_t errorNumber, const std::string &description)
+{
+    switch (errorNumber) {
+    case CommError::PortNotAvailable:
+        return {"Selected comm. port is not available. \n"
+                "Click OK to select another port, or Cancel to exit the program.",
+                "Serial Port Error", MessageIcon::Critical, MessageButtons::OkCancel};
+    case CommError::CannotSetCommState:
+        return {"Could not set comm. state.  There may be an invalid comm. parameter\n"
+                "or the comm. port is not responding or does not exist.\n"
+                "Click OK to try different settings, or Cancel to exit the program.",
+                "Serial Port Error", MessageIcon::Exclamation, MessageButtons::OkCancel};
+    default:
+        return {"An unexpected error has occurred.  Please write this number and description \n"
+                "down and mail it to " +
+                    std::string(supportAddress) + "\n " + std::to_string(errorNumber) + " " + description +
+                    "\nClick OK to try different settings, or Cancel to exit the program.",
+                "Serial Port Error", MessageIcon::Exclamation, MessageButtons::OkCancel};
+    }
+}
+
+Message tcpFailureMessage(std::int32_t socketState)
+{
+    return {"Error connecting to ethernet printer.  Error # " + std::to_string(socketState) +
+                ".\nClick OK to modify the parameters and try again, or Cancel to exit the program.",
+            "Serial Port Error", MessageIcon::Critical, MessageButtons::OkCancel};
+}
+
+PrinterLink::PrinterLink(CommMode &iCommMode, const ConnectionSettings &settings, LinkServices services,
+                         LinkTransports transports)
+    : iCommMode_(iCommMode), settings_(settings), services_(services), transports_(transports),
+      timer1_(services.clock, fixedPauseMs)
+{}
+
+Transport *PrinterLink::transportOfMode()
+{
+    switch (iCommMode_) {
+    case CommMode::SerialOnly:
+    case CommMode::SerialWithEthernet:
+        return &transports_.serial;
+    case CommMode::Ethernet:
+        return &transports_.tcp;
+    case CommMode::Usb:
+        return &transports_.usb;
+    }
+    return nullptr;
+}
+
+Bytes PrinterLink::ReadData(std::int16_t numBytes)
+{
+    Transport *transport = transportOfMode();
+    return transport != nullptr ? transport->ReadData(numBytes) : Bytes();
+}
+
+void PrinterLink::Transmit(const Bytes &sData)
+{
+    while (CommIsBusy())
+        services_.pump.waitForEvents(busyPollStep);
+    if (Transport *transport = transportOfMode())
+        transport->Transmit(sData);
+}
+
+void PrinterLink::PurgeInComm()
+{
+    if (Transport *transport = transportOfMode())
+        transport->PurgeInComm();
+}
+
+void PrinterLink::PurgeOutComm()
+{
+    if (Transport *transport = transportOfMode())
+        transport->PurgeOutComm();
+}
+
+std::int32_t PrinterLink::InputDataLen()
+{
+    Transport *transport = transportOfMode();
+    return transport != nullptr ? transport->InputDataLen() : 0;
+}
+
+bool PrinterLink::CommIsBusy()
+{
+    Transport *transport = transportOfMode();
+    return transport != nullptr && transport->CommIsBusy();
+}
+
+void PrinterLink::CloseComm()
+{
+    if (Transport *transport = transportOfMode())
+        transport->CloseComm();
+    bPortOpen_ = false;
+}
+
+bool PrinterLink::ready()
+{
+    if (CommIsBusy())
+        return false;
+    const bool serial = iCommMode_ == CommMode::SerialOnly || iCommMode_ == CommMode::SerialWithEthernet;
+    return !serial || transports_.serial.CTSHolding();
+}
+
+void PrinterLink::WaitForPrinter()
+{
+    timer1_.setInterval(fixedPauseMs);
+    timer1_.setEnabled(true);
+    waitUntilStopped(timer1_, services_.pump);
+
+    timer1_.setInterval(readyTimeoutMs);
+    timer1_.setEnabled(true);
+    while (timer1_.Enabled()) {
+        services_.pump.letEventsRun();
+        if (ready()) {
+            timer1_.setEnabled(false);
+            break;
+        }
+        services_.pump.waitForEvents(timer1_.remaining());
+    }
+    timer1_.setInterval(fixedPauseMs);
+}
+
+void PrinterLink::WaitTime(std::int32_t lTime)
+{
+    const std::int64_t ms = std::int64_t{lTime} * 100;
+    timer1_.setInterval(
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::int32_t>::max())));
+    timer1_.setEnabled(true);
+    waitUntilStopped(timer1_, services_.pump);
+}
+
+void PrinterLink::waitStep()
+{
+    services_.pump.waitForEvents(timer1_.Enabled() ? timer1_.remaining() : busyPollStep);
+}
+
+void PrinterLink::letEventsRun()
+{
+    services_.pump.letEventsRun();
+}
+
+void PrinterLink::chooseCommMode()
+{
+    iCommMode_ = services_.chooser.chooseCommMode();
+}
+
+void PrinterLink::OpenComm()
+{
+    chooseCommMode();
+    if (!openAtRetryPoint())
+        return;
+    services_.busy.showHourglass();
+    PurgeInComm();
+    services_.busy.showArrow();
+}
+
+void PrinterLink::ReconnectAfterReset()
+{
+    // A second reset while the new connection is being made must not start
+    // an attempt inside the attempt.
+    if (iCommMode_ != CommMode::Ethernet || reconnecting_)
+        return;
+    reconnecting_ = true;
+    try {
+        openAtRetryPoint();
+    } catch (...) {
+        reconnecting_ = false;
+        throw;
+    }
+    reconnecting_ = false;
+}
+
+bool PrinterLink::openAtRetryPoint()
+{
+    for (;;) {
+        Message failure;
+        try {
+            switch (iCommMode_) {
+            case CommMode::Ethernet:
+                transports_.tcp.InitComm(settings_);
+                return true;
+            case CommMode::Usb:
+                if (openUsb())
+                    return false;
+                if (services_.prompter.show(usbFailureMessage()) == MessageAnswer::Cancel) {
+                    services_.program.endNow();
+                    return false;
+                }
+                continue;
+            default:
+                openSerial();
+                return true;
+            }
+        } catch (const TcpConnectFailed &error) {
+            failure = tcpFailureMessage(error.state());
+        } catch (const CommError &error) {
+            failure = serialFailureMessage(error.number(), error.what());
+        }
+        if (services_.prompter.show(failure) == MessageAnswer::Cancel) {
+            services_.program.endNow();
+            return false;
+        }
+        chooseCommMode();
+    }
+}
+
+void PrinterLink::openSerial()
+{
+    if (bPortOpen_) {
+        transports_.serial.CloseComm();
+        bPortOpen_ = false;
+    }
+    transports_.serial.InitComm(settings_);
+    bPortOpen_ = transports_.serial.PortOpen();
+    if (iCommMode_ == CommMode::SerialWithEthernet) {
+        // Only proves that the printer's TCP port answers; images come to the
+        // program's own server.
+        transports_.tcp.InitComm(settings_);
+        transports_.tcp.CloseComm();
+    }
+}
+
+bool PrinterLink::openUsb()
+{
+    if (transports_.usb.PortOpen())
+        return true;
+    transports_.usb.InitComm(settings_);
+    return transports_.usb.PortOpen();
+}
+
+} // namespace zel

@@ -1,0 +1,118 @@
+// The printer link: the one set of operations through which the program
+// talks to the printer, carried out on the transport of the comm mode, the
+// shared one-shot timer Timer1 with the waits built on it, and the opening of
+// the link with its retry-or-exit boxes.
+#pragma once
+
+#include "busy_pointer.h"
+#include "bytes.h"
+#include "clock.h"
+#include "comm_mode_chooser.h"
+#include "connection_settings.h"
+#include "event_pump.h"
+#include "one_shot_timer.h"
+#include "program_control.h"
+#include "prompter.h"
+#include "transport.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zel {
+
+// The maker's support address shown in the box of an unexpected error.
+inline constexpr const char *supportAddress = "support@zel.example";
+
+struct LinkServices
+{
+    const Clock &clock;
+    EventPump &pump;
+    Prompter &prompter;
+    ProgramControl &program;
+    CommModeChooser &chooser;
+    BusyPointer &busy;
+};
+
+struct LinkTransports
+{
+    Transport &serial; // modes 1 and 2
+    Transport &tcp;    // mode 3, and the proof of the image port in mode 2
+    Transport &usb;    // mode 4
+};
+
+class PrinterLink
+{
+public:
+    // The link reads the comm mode and the settings where the program keeps
+    // them, and writes the mode the operator picks back there.
+    PrinterLink(CommMode &iCommMode, const ConnectionSettings &settings, LinkServices services,
+                LinkTransports transports);
+
+    // The operations of the link. In a mode outside 1 to 4 they do nothing,
+    // read "" and count 0.
+    Bytes ReadData(std::int16_t numBytes);
+    // Waits, letting events run, while the link is busy (no time-out), then
+    // sends `sData` in one write. Throws LinkError when the transport fails.
+    void Transmit(const Bytes &sData);
+    void PurgeInComm();
+    void PurgeOutComm();
+    std::int32_t InputDataLen();
+    bool CommIsBusy();
+    // Closes the transport of the mode; the serial port counts as closed
+    // afterwards in every mode.
+    void CloseComm();
+
+    // Shows the comm-mode dialog and opens the link of the chosen mode. On a
+    // failure a box offers OK (dialog again, then retry with the mode and
+    // settings picked there) or Cancel (the program ends).
+    void OpenComm();
+    // The printer reset the TCP connection: connects again as OpenComm does,
+    // without the first dialog. Does nothing outside mode 3.
+    void ReconnectAfterReset();
+
+    // A fixed 1 s pause, then up to 20 s until the link is ready (not busy,
+    // and clear to send on the serial link). Silent on time-out.
+    void WaitForPrinter();
+    // Waits lTime tenths of a second on Timer1.
+    void WaitTime(std::int32_t lTime);
+
+    // The shared one-shot timer; samples arm it and poll it with waitStep().
+    OneShotTimer &Timer1() { return timer1_; }
+    // One step of a polling loop: lets events run, then sleeps until the
+    // next event or Timer1's tick, whichever comes first.
+    void waitStep();
+    // Lets queued events run once, without sleeping.
+    void letEventsRun();
+
+    CommMode commMode() const { return iCommMode_; }
+    bool bPortOpen() const { return bPortOpen_; }
+    const ConnectionSettings &settings() const { return settings_; }
+
+private:
+    Transport *transportOfMode();
+    bool ready();
+    void chooseCommMode();
+    // Opens the link of the current mode until it stands or the program ends;
+    // returns true when step 4 (purging the input) is due.
+    bool openAtRetryPoint();
+    void openSerial();
+    bool openUsb();
+
+    CommMode &iCommMode_;
+    const ConnectionSettings &settings_;
+    LinkServices services_;
+    LinkTransports transports_;
+    OneShotTimer timer1_;
+    bool bPortOpen_ = false;
+    bool reconnecting_ = false;
+};
+
+// The text Comm1.Settings takes: " 115200,n, 8, 1" for the defaults.
+std::string serialSettingsText(const ConnectionSettings &settings);
+
+// The failure boxes of opening the link.
+Message usbFailureMessage();
+Message serialFailureMessage(std::int32_t errorNumber, const std::string &description);
+Message tcpFailureMessage(std::int32_t socketState);
+
+} // namespace zel

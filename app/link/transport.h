@@ -1,0 +1,41 @@
+// The transport operations every link to the printer offers (serial port,
+// TCP client, USB port). The printer link dispatches to one of them by comm
+// mode; tests put a recording fake in their place.
+#pragma once
+
+#include "bytes.h"
+#include "connection_settings.h"
+
+#include <cstdint>
+
+namespace zel {
+
+class Transport
+{
+public:
+    virtual ~Transport() = default;
+
+    // Opens the link with the given settings. Throws CommError when the port
+    // cannot be opened or set up, TcpConnectFailed when no connection stands.
+    virtual void InitComm(const ConnectionSettings &settings) = 0;
+    // The link is open (the port is open, the connection stands).
+    virtual bool PortOpen() = 0;
+    virtual void CloseComm() = 0;
+
+    // Sends all of `data` in one write. Throws LinkError when it cannot.
+    virtual void Transmit(const Bytes &data) = 0;
+    // Takes received bytes, at most `numBytes` (what fewer means is the
+    // transport's own rule), and never waits.
+    virtual Bytes ReadData(std::int16_t numBytes) = 0;
+    // Number of received bytes waiting to be taken.
+    virtual std::int32_t InputDataLen() = 0;
+    virtual void PurgeInComm() = 0;
+    virtual void PurgeOutComm() = 0;
+    // Bytes of earlier writes are still on their way out, or the printer
+    // holds the link.
+    virtual bool CommIsBusy() = 0;
+    // The printer's clear-to-send line; links without modem lines are clear.
+    virtual bool CTSHolding() { return true; }
+};
+
+} // namespace zel
