@@ -84,18 +84,22 @@ Bytes initialize()
 {
     return hex("1B 40");
 }
+
 Bytes reset()
 {
     return hex("1D FF");
 }
+
 Bytes clearError()
 {
     return hex("1D 03 02");
 }
+
 Bytes slipEnd()
 {
     return hex("1D 03 03");
 }
+
 Bytes realTimeRequest(int n)
 {
     return hex("10 05") + byte(checked(n, {0x02, 0x03, 0x06}, "realTimeRequest"));
@@ -105,26 +109,32 @@ Bytes printMode(PrintMode mode)
 {
     return hex("1B 21") + byte(static_cast<std::uint8_t>(mode));
 }
+
 Bytes characterSizeNormal()
 {
     return hex("1D 21 00");
 }
+
 Bytes emphasized(bool on)
 {
     return hex("1B 45") + byte(switchByte(on));
 }
+
 Bytes underline(bool on)
 {
     return hex("1B 2D") + byte(switchByte(on));
 }
+
 Bytes whiteOnBlack(bool on)
 {
     return hex("1D 42") + byte(switchByte(on));
 }
+
 Bytes italic(bool on)
 {
     return hex("1B 49") + byte(switchByte(on));
 }
+
 Bytes unidirectional(bool on)
 {
     return hex("1B 55") + byte(switchByte(on));
@@ -144,10 +154,12 @@ Bytes rotateClockwise(bool on, ParameterForm form)
 {
     return hex("1B 56") + byte(switchByte(on, form));
 }
+
 Bytes upsideDown(bool on)
 {
     return hex("1B 7B") + byte(switchByte(on));
 }
+
 Bytes selectPageMode()
 {
     return hex("1B 4C");
@@ -164,6 +176,7 @@ Bytes pageModeDirection(int n)
 {
     return hex("1B 54") + byte(checked(n, {0x01}, "pageModeDirection"));
 }
+
 Bytes formFeed()
 {
     return hex("0C");
@@ -184,22 +197,27 @@ Bytes releasePaper()
 {
     return hex("1B 71");
 }
+
 Bytes clampRelease()
 {
     return hex("18");
 }
+
 Bytes paperSensorStatus()
 {
     return hex("1B 76");
 }
+
 Bytes gsDc4(int n)
 {
     return hex("1D 14") + byte(checked(n, {0x02, 0x03, 0x05, 0x0A, 0x15}, "gsDc4"));
 }
+
 Bytes gsNak(int n)
 {
     return hex("1D 15") + byte(checked(n, {0x04}, "gsNak"));
 }
+
 Bytes dc4(int n)
 {
     return hex("14") + byte(checked(n, {0x02, 0x05, 0x06, 0x07, 0x09}, "dc4"));
@@ -221,18 +239,22 @@ Bytes syn(int n)
 {
     return hex("16") + byte(checked(n, {0x00, 0x02, 0x03, 0x0C}, "syn"));
 }
+
 Bytes escDc4(int n)
 {
     return hex("1B 14") + byte(checked(n, {0x11, 0x12, 0x19, 0x21, 0x22}, "escDc4"));
 }
+
 Bytes escDc2()
 {
     return hex("1B 12");
 }
+
 Bytes usTilde(int n)
 {
     return hex("1F 7E 01") + byte(checked(n, {0x01, 0x02}, "usTilde"));
 }
+
 Bytes dle()
 {
     return hex("10");
@@ -265,18 +287,22 @@ Bytes partialCut()
 {
     return hex("1B 6D");
 }
+
 Bytes feedAndCut(int n)
 {
     return hex("1D 56 42") + byte(checked(n, {0x40}, "feedAndCut"));
 }
+
 Bytes endOfReceipt()
 {
     return hex("19");
 }
+
 Bytes escSyn(int n)
 {
     return hex("1B 16") + byte(checked(n, {0x02}, "escSyn"));
 }
+
 Bytes escBel()
 {
     return hex("1B 07");
@@ -292,10 +318,12 @@ Bytes barCodeHeight(int dots)
 {
     return hex("1D 68") + byte(checked(dots, {0x40, 0x41, 0x43}, "barCodeHeight"));
 }
+
 Bytes barCodeWidth(int n)
 {
     return hex("1D 77") + byte(checked(n, {0x02, 0x03, 0x04}, "barCodeWidth"));
 }
+
 Bytes hriPosition(HriPosition position)
 {
     return hex("1D 48") + byte(static_cast<std::uint8_t>(position));
@@ -349,14 +377,17 @@ Bytes logoSelect(int number)
 {
     return hex("1D 23") + byte(checkedByte(number, "logoSelect"));
 }
+
 Bytes printLogo(int mode)
 {
     return hex("1D 2F") + byte(checked(mode, {0x00, 0x03}, "printLogo"));
 }
+
 Bytes logoDownload(int number, std::string_view file)
 {
     return logoSelect(number) + Bytes(file);
 }
+
 Bytes logoBitmapDownload(std::string_view file)
 {
     return hex("1D 23 1D 1B") + Bytes(file);
@@ -465,6 +496,7 @@ Bytes eraseFlash()
 {
     return hex("1D 40 31");
 }
+
 Bytes gsQuoteOne()
 {
     return hex("1D 22 31");
@@ -474,14 +506,17 @@ Bytes micrRead()
 {
     return hex("1B 77 01");
 }
+
 Bytes flipCheck()
 {
     return hex("1B 77 46");
 }
+
 Bytes captureCheckImage()
 {
     return hex("1B 77 97 01");
 }
+
 Bytes resendImage(int n)
 {
     return hex("1F 49") + byte(checked(n, {0x0B, 0x06}, "resendImage"));
@@ -510,7 +545,6 @@ Bytes gsBA(int n)
 
 Bytes imageHeight(int dots)
 {
-    checked(dots, {576, 500, 424}, "imageHeight");
     return hex("1F 06 95") + littleEndian16(dots, "imageHeight");
 }
 

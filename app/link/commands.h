@@ -170,7 +170,9 @@ Bytes imageChannelSelect(ImageChannel channel); // 1D B1 n 00
 Bytes gsB3();                                   // 1D B3 00 07 00
 Bytes startScan(ScanSource source, int sides);  // 1D B8 01 s d; d = 00, 01, 02
 Bytes gsBA(int n);                              // 1D BA n; n = 01 ejects, 02 asks for the image
-Bytes imageHeight(int dots);                    // 1F 06 95 nL nH; 576, 500 or 424
+// 1F 06 95 nL nH. The list offers 576, 500 and 424 but the operator may type
+// another height, so any 16-bit value is taken; the caller checks typed text.
+Bytes imageHeight(int dots);
 
 // Printer information query; its answers have a fixed length per n.
 Bytes printerQuery(int n); // 1D 49 40 n; n = 23, 27, 83, 87, 8B, 8F, 93, 97, A3, A7, AF

@@ -48,6 +48,7 @@ constexpr bool cycleInModelOrder()
     }
     return true;
 }
+
 static_assert(cycleInModelOrder(), "rows are looked up by model");
 
 // The order in which the current model is looked for.
@@ -64,6 +65,7 @@ const ModelRow &rowAfter(PrinterModel current)
 {
     return cycle[(static_cast<std::size_t>(current) + 1) % cycle.size()];
 }
+
 std::optional<std::array<std::string, 4>> receiptCaptions(ReceiptCaptions captions, bool ukEdition)
 {
     if (!ukEdition || captions == ReceiptCaptions::Unchanged)

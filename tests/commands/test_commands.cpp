@@ -256,6 +256,8 @@ const std::vector<Row> &rows()
         {"imageHeight 576", [] { return cmd::imageHeight(576); }, "1F 06 95 40 02"},
         {"imageHeight 500", [] { return cmd::imageHeight(500); }, "1F 06 95 F4 01"},
         {"imageHeight 424", [] { return cmd::imageHeight(424); }, "1F 06 95 A8 01"},
+        {"imageHeight typed 300", [] { return cmd::imageHeight(300); }, "1F 06 95 2C 01"},
+        {"imageHeight typed 0", [] { return cmd::imageHeight(0); }, "1F 06 95 00 00"},
 
         {"query 23", [] { return cmd::printerQuery(0x23); }, "1D 49 40 23"},
         {"query 27", [] { return cmd::printerQuery(0x27); }, "1D 49 40 27"},
@@ -352,7 +354,8 @@ TEST(Commands, ParametersOutsideTheirValueSetsAreRefused)
         {"resendImage 07", [] { return cmd::resendImage(0x07); }},
         {"startScan sides 03", [] { return cmd::startScan(ScanSource::Front, 0x03); }},
         {"gsBA 03", [] { return cmd::gsBA(0x03); }},
-        {"imageHeight 600", [] { return cmd::imageHeight(600); }},
+        {"imageHeight 65536", [] { return cmd::imageHeight(65536); }},
+        {"imageHeight negative", [] { return cmd::imageHeight(-1); }},
         {"query A4", [] { return cmd::printerQuery(0xA4); }},
     };
     for (const auto &[name, build] : refused)
