@@ -4,6 +4,7 @@
 #include "bitmap_view.h"
 #include "bmp_builder.h"
 #include "file_access.h"
+#include "message_box.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -311,4 +312,11 @@ TEST(BatchChunks, CutsAtTheFirstMarkerAndPushesBackAMarkersBeginning)
         EXPECT_EQ(chunk.pushBack, c.expected.pushBack);
         EXPECT_EQ(chunk.pause, c.expected.pause);
     }
+}
+
+TEST(MessageBox, WithoutAHostHookGoesToStandardError)
+{
+    ::testing::internal::CaptureStderr();
+    showMessage("Error #2", "BatchMode Open for Read");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "BatchMode Open for Read: Error #2\n");
 }
