@@ -1,0 +1,117 @@
+#include "com/creation.h"
+
+#include "com/bstr.h"
+#include "com/codepage.h"
+#include "registry/registry.h"
+
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+
+namespace zel::com {
+namespace {
+
+using registry::Registry;
+using registry::RegistryError;
+using registry::Root;
+
+std::mutex modulesLock;
+std::map<std::string, void *> loadedModules; // kept loaded for the life of the process
+
+HRESULT classFactoryOf(const std::string &path, DllGetClassObjectFunction *entry)
+{
+    const std::lock_guard lock(modulesLock);
+    void *&module = loadedModules[path];
+    if (!module)
+        module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        loadedModules.erase(path);
+        return CO_E_DLLNOTFOUND;
+    }
+    *entry = reinterpret_cast<DllGetClassObjectFunction>(::dlsym(module, "DllGetClassObject"));
+    return *entry ? S_OK : CO_E_ERRORINDLL;
+}
+
+HRESULT serverPathOf(const CLSID &clsid, std::string *path)
+{
+    std::optional<std::string> found;
+    try {
+        found = Registry::forCurrentUser().defaultString(Root::ClassesRoot,
+                                                         "CLSID\\" + formatGuid(clsid) + "\\InprocServer32");
+    } catch (const RegistryError &) {
+        return REGDB_E_READREGDB;
+    }
+    if (!found || found->empty())
+        return REGDB_E_CLASSNOTREG;
+    if (found->front() != '/')
+        return CO_E_BADPATH;
+    *path = *found;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT CoGetClassObject(const CLSID &clsid, const IID &iid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    std::string path;
+    if (const HRESULT found = serverPathOf(clsid, &path); FAILED(found))
+        return found;
+    DllGetClassObjectFunction entry = nullptr;
+    if (const HRESULT loaded = classFactoryOf(path, &entry); FAILED(loaded))
+        return loaded;
+    return entry(clsid, iid, object);
+}
+
+HRESULT CoCreateInstance(const CLSID &clsid, IUnknown *outer, const IID &iid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    IClassFactory *factory = nullptr;
+    if (const HRESULT got = CoGetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void **>(&factory));
+        FAILED(got))
+        return got;
+    const HRESULT created = factory->CreateInstance(outer, iid, object);
+    factory->Release();
+    return created;
+}
+
+HRESULT ProgIDFromCLSID(const CLSID &clsid, BSTR *progId)
+{
+    if (!progId)
+        return E_POINTER;
+    *progId = nullptr;
+    std::optional<std::string> found;
+    try {
+        found = Registry::forCurrentUser().defaultString(Root::ClassesRoot,
+                                                         "CLSID\\" + formatGuid(clsid) + "\\ProgID");
+    } catch (const RegistryError &) {
+        return REGDB_E_READREGDB;
+    }
+    if (!found)
+        return REGDB_E_CLASSNOTREG;
+    *progId = allocString(utf8ToText(*found));
+    return *progId ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CLSIDFromProgID(std::u16string_view progId, CLSID *clsid)
+{
+    if (!clsid)
+        return E_POINTER;
+    std::optional<std::string> found;
+    try {
+        found = Registry::forCurrentUser().defaultString(Root::ClassesRoot, textToUtf8(progId) + "\\CLSID");
+    } catch (const RegistryError &) {
+        return REGDB_E_READREGDB;
+    }
+    const auto parsed = found ? parseGuid(*found) : std::nullopt;
+    if (!parsed)
+        return CO_E_CLASSSTRING;
+    *clsid = *parsed;
+    return S_OK;
+}
+
+} // namespace zel::com

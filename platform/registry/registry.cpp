@@ -1,0 +1,406 @@
+#include "registry/registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel::registry {
+namespace {
+
+int lowered(unsigned char c)
+{
+    return std::tolower(c);
+}
+
+std::string parentOf(const std::string &key)
+{
+    const auto cut = key.rfind('\\');
+    return cut == std::string::npos ? std::string() : key.substr(0, cut);
+}
+
+bool equalsIgnoringCase(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered(x) == lowered(y); });
+}
+
+// True when key lies below (or is) ancestor.
+bool isWithin(const std::string &key, const std::string &ancestor)
+{
+    if (key.size() < ancestor.size() || !equalsIgnoringCase(key.substr(0, ancestor.size()), ancestor))
+        return false;
+    return key.size() == ancestor.size() || key[ancestor.size()] == '\\';
+}
+
+std::string normalized(const std::string &key)
+{
+    std::string result = key;
+    while (!result.empty() && result.back() == '\\')
+        result.pop_back();
+    while (!result.empty() && result.front() == '\\')
+        result.erase(0, 1);
+    return result;
+}
+
+const char hexDigits[] = "0123456789abcdef";
+
+std::string escaped(const std::string &text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f || c == '%' || c == '=' || c == '[' || c == ']' || c == '@') {
+            out += '%';
+            out += hexDigits[c >> 4];
+            out += hexDigits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string unescaped(const std::string &text, int line)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            throw RegistryError("registry: broken escape on line " + std::to_string(line));
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            throw RegistryError("registry: broken escape on line " + std::to_string(line));
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+std::string hexOf(const std::string &bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += hexDigits[c >> 4];
+        out += hexDigits[c & 15];
+    }
+    return out;
+}
+
+std::string bytesOfHex(const std::string &text, int line)
+{
+    if (text.size() % 2 != 0)
+        throw RegistryError("registry: odd hex data on line " + std::to_string(line));
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hexValue(text[i]);
+        const int low = hexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            throw RegistryError("registry: bad hex data on line " + std::to_string(line));
+        out += static_cast<char>(high * 16 + low);
+    }
+    return out;
+}
+
+std::string formatValue(const Value &value)
+{
+    switch (value.type) {
+    case ValueType::String:
+        return "sz:" + escaped(value.data);
+    case ValueType::Dword:
+        return "dword:" + hexOf(value.data);
+    case ValueType::Binary:
+        return "hex:" + hexOf(value.data);
+    }
+    return {};
+}
+
+Value parseValue(const std::string &text, int line)
+{
+    const auto colon = text.find(':');
+    const std::string type = text.substr(0, colon);
+    const std::string data = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    if (colon == std::string::npos)
+        throw RegistryError("registry: value without type on line " + std::to_string(line));
+    if (type == "sz")
+        return Value::string(unescaped(data, line));
+    if (type == "hex")
+        return Value::binary(bytesOfHex(data, line));
+    if (type == "dword") {
+        Value value{ValueType::Dword, bytesOfHex(data, line)};
+        if (value.data.size() != 4)
+            throw RegistryError("registry: double word not 4 bytes on line " + std::to_string(line));
+        return value;
+    }
+    throw RegistryError("registry: unknown value type on line " + std::to_string(line));
+}
+
+// An open lock file held with flock for as long as the object lives.
+class FileLock
+{
+public:
+    FileLock(const std::filesystem::path &path, int operation)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0)
+            throw RegistryError("registry: cannot open lock " + path.string() + ": " + std::strerror(errno));
+        while (::flock(fd_, operation) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                throw RegistryError("registry: cannot lock " + path.string());
+            }
+        }
+    }
+    ~FileLock() { ::close(fd_); }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+std::string readWholeFile(const std::filesystem::path &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        throw RegistryError("registry: cannot read " + path.string() + ": " + std::strerror(errno));
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            throw RegistryError("registry: cannot read " + path.string());
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+void writeAtomically(const std::filesystem::path &path, const std::string &text)
+{
+    const std::filesystem::path temporary = path.string() + ".new" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw RegistryError("registry: cannot write " + temporary.string() + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            throw RegistryError("registry: cannot write " + temporary.string());
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(temporary.c_str());
+        throw RegistryError("registry: cannot flush " + temporary.string());
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw RegistryError("registry: cannot replace " + path.string());
+    }
+}
+
+} // namespace
+
+Value Value::dword(std::uint32_t number)
+{
+    std::string data;
+    for (int i = 0; i < 4; ++i)
+        data += static_cast<char>((number >> (8 * i)) & 0xff);
+    return {ValueType::Dword, data};
+}
+
+bool CaseInsensitiveLess::operator()(const std::string &a, const std::string &b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return lowered(x) < lowered(y); });
+}
+
+bool Hive::keyExists(const std::string &key) const
+{
+    return keys_.count(normalized(key)) != 0;
+}
+
+void Hive::createKey(const std::string &key)
+{
+    for (std::string path = normalized(key); !path.empty(); path = parentOf(path))
+        keys_.try_emplace(path);
+}
+
+void Hive::deleteKey(const std::string &key)
+{
+    const std::string root = normalized(key);
+    std::erase_if(keys_, [&](const auto &entry) { return isWithin(entry.first, root); });
+}
+
+std::optional<Value> Hive::value(const std::string &key, const std::string &name) const
+{
+    const auto found = keys_.find(normalized(key));
+    if (found == keys_.end())
+        return std::nullopt;
+    const auto entry = found->second.find(name);
+    if (entry == found->second.end())
+        return std::nullopt;
+    return entry->second;
+}
+
+void Hive::setValue(const std::string &key, const std::string &name, Value value)
+{
+    createKey(key);
+    keys_[normalized(key)][name] = std::move(value);
+}
+
+void Hive::deleteValue(const std::string &key, const std::string &name)
+{
+    const auto found = keys_.find(normalized(key));
+    if (found != keys_.end())
+        found->second.erase(name);
+}
+
+std::vector<std::string> Hive::subkeys(const std::string &key) const
+{
+    const std::string root = normalized(key);
+    std::vector<std::string> names;
+    for (const auto &[path, values] : keys_) {
+        if (root.empty() ? path.find('\\') == std::string::npos
+                         : (isWithin(path, root) && path.size() > root.size() &&
+                            path.find('\\', root.size() + 1) == std::string::npos))
+            names.push_back(root.empty() ? path : path.substr(root.size() + 1));
+    }
+    return names;
+}
+
+const Hive::Values *Hive::values(const std::string &key) const
+{
+    const auto found = keys_.find(normalized(key));
+    return found == keys_.end() ? nullptr : &found->second;
+}
+
+std::string Hive::serialize() const
+{
+    std::string text;
+    for (const auto &[path, values] : keys_) {
+        text += "[" + escaped(path) + "]\n";
+        for (const auto &[name, value] : values)
+            text += (name.empty() ? std::string("@") : escaped(name)) + "=" + formatValue(value) + "\n";
+    }
+    return text;
+}
+
+Hive Hive::parse(const std::string &text)
+{
+    Hive hive;
+    std::istringstream lines(text);
+    std::string line;
+    std::string current;
+    bool inKey = false;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (line.empty())
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                throw RegistryError("registry: unterminated key on line " + std::to_string(number));
+            current = unescaped(line.substr(1, line.size() - 2), number);
+            hive.createKey(current);
+            inKey = true;
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inKey || equals == std::string::npos)
+            throw RegistryError("registry: stray line " + std::to_string(number));
+        const std::string rawName = line.substr(0, equals);
+        const std::string name = rawName == "@" ? std::string() : unescaped(rawName, number);
+        hive.setValue(current, name, parseValue(line.substr(equals + 1), number));
+    }
+    return hive;
+}
+
+Registry::Registry(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+Registry Registry::forCurrentUser()
+{
+    if (const char *chosen = std::getenv("ZEL_REGISTRY_DIR"); chosen && *chosen)
+        return Registry(chosen);
+    if (const char *config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        return Registry(std::filesystem::path(config) / "zel-registry");
+    const char *home = std::getenv("HOME");
+    return Registry(std::filesystem::path(home && *home ? home : "/tmp") / ".config" / "zel-registry");
+}
+
+std::filesystem::path Registry::fileOf(Root root) const
+{
+    return folder_ / (root == Root::ClassesRoot ? "classes.reg" : "user.reg");
+}
+
+Hive Registry::read(Root root) const
+{
+    if (!std::filesystem::exists(folder_))
+        return {};
+    const FileLock lock(fileOf(root).string() + ".lock", LOCK_SH);
+    return Hive::parse(readWholeFile(fileOf(root)));
+}
+
+void Registry::update(Root root, const std::function<void(Hive &)> &change)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    if (error)
+        throw RegistryError("registry: cannot create " + folder_.string() + ": " + error.message());
+    const FileLock lock(fileOf(root).string() + ".lock", LOCK_EX);
+    Hive hive = Hive::parse(readWholeFile(fileOf(root)));
+    change(hive);
+    writeAtomically(fileOf(root), hive.serialize());
+}
+
+std::optional<Value> Registry::value(Root root, const std::string &key, const std::string &name) const
+{
+    return read(root).value(key, name);
+}
+
+std::optional<std::string> Registry::defaultString(Root root, const std::string &key) const
+{
+    const auto found = value(root, key, "");
+    if (!found || found->type != ValueType::String)
+        return std::nullopt;
+    return found->data;
+}
+
+void Registry::setValue(Root root, const std::string &key, const std::string &name, Value value)
+{
+    update(root, [&](Hive &hive) { hive.setValue(key, name, std::move(value)); });
+}
+
+} // namespace zel::registry
