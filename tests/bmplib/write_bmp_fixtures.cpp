@@ -43,7 +43,8 @@ int main(int argc, char **argv)
     }
     const std::filesystem::path folder = argv[1];
     std::mt19937 random(13);
-    struct Fixture {
+    struct Fixture
+    {
         std::string name;
         BmpBuilder picture;
     };
@@ -65,8 +66,8 @@ int main(int argc, char **argv)
     for (const Fixture &fixture : fixtures) {
         const BmpBuilder &picture = fixture.picture;
         writeFile(folder / fixture.name, picture.bytes());
-        list << fixture.name << ' ' << picture.width() << ' ' << picture.height() << ' ' << picture.bitsPerPixel()
-             << '\n';
+        list << fixture.name << ' ' << picture.width() << ' ' << picture.height() << ' '
+             << picture.bitsPerPixel() << '\n';
         // Top row of the picture first, as image readers hand rows out.
         for (std::uint32_t row = picture.height(); row-- > 0;) {
             for (std::uint32_t x = 0; x < picture.width(); ++x) {
