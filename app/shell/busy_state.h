@@ -3,14 +3,21 @@
 // count, so a nested holder's release does not end the outer job's hold.
 #pragma once
 
+#include "link/busy_pointer.h"
+
 #include <functional>
 #include <vector>
 
 namespace zel {
 
-class BusyState
+class BusyState final : public BusyPointer
 {
 public:
+    // The link's hourglass (opening the link, waits of maintenance commands)
+    // holds the same state.
+    void showHourglass() override { hold(); }
+    void showArrow() override { release(); }
+
     // Called with true when the state becomes held and with false when the
     // last holder releases it; the hourglass pointer and the busy box follow.
     using Listener = std::function<void(bool busy)>;

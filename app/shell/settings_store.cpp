@@ -67,6 +67,12 @@ SettingsStore::SettingsStore(std::string applicationName)
     : applicationName_(std::move(applicationName)), filePath_(settingsFilePath(applicationName_))
 {}
 
+void SettingsStore::useApplicationName(std::string applicationName)
+{
+    applicationName_ = std::move(applicationName);
+    filePath_ = settingsFilePath(applicationName_);
+}
+
 ConnectionSettings SettingsStore::readAtStartUp()
 {
     QDir().mkpath(QFileInfo(filePath_).path());

@@ -27,6 +27,9 @@ public:
     // The program keeps one store for the whole run, named after the start
     // model, so what the settings dialog saves is what the next start reads.
     explicit SettingsStore(std::string applicationName);
+    // A store that start-up names once the start model is known.
+    SettingsStore() = default;
+    void useApplicationName(std::string applicationName);
 
     const std::string &applicationName() const { return applicationName_; }
     QString filePath() const { return filePath_; }

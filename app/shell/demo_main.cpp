@@ -1,0 +1,253 @@
+#include "demo_main.h"
+
+#include "busy_state.h"
+#include "global_defs.h"
+#include "job_frame.h"
+#include "link/codepage.h"
+#include "link/printer_link.h"
+#include "link/program_control.h"
+#include "link/prompter.h"
+#include "main_tabs.h"
+#include "printer_model.h"
+#include "program_version.h"
+#include "query_printer.h"
+#include "settings_store.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace zel {
+namespace {
+
+// 10935 x 8400 twips at 15 twips per pixel.
+constexpr int windowWidth = 729;
+constexpr int windowHeight = 560;
+
+constexpr int hiddenTab = 3;
+
+// Runs a shut-down step; a step that fails does not keep the others from running.
+void ignoringFailure(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const std::exception &) {
+    }
+}
+
+// The maker's logo picture; a click opens the about box.
+class ClickableLabel : public QLabel
+{
+public:
+    ClickableLabel(const QString &text, QWidget *parent, std::function<void()> onClick)
+        : QLabel(text, parent), onClick_(std::move(onClick))
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *) override { onClick_(); }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint),
+      services_(std::move(services)), printMessage_(services_.busy, [this] { services_.link.letEventsRun(); })
+{
+    setObjectName("DemoMain");
+    resize(windowWidth, windowHeight);
+    showBusyStateAsPointer(services_.busy);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(buildHeader());
+    SSTab1 = new QTabWidget(central);
+    SSTab1->setObjectName("SSTab1");
+    buildTabPages(SSTab1);
+    layout->addWidget(SSTab1, 1);
+    setCentralWidget(central);
+    buildStatusBar();
+
+    if (auto *exit = findChild<QPushButton *>("cmdExit"))
+        connect(exit, &QPushButton::clicked, this, &DemoMain::cmdExit_Click);
+    if (auto *comm = findChild<QPushButton *>("CmdComm"))
+        connect(comm, &QPushButton::clicked, this, &DemoMain::CmdComm_Click);
+}
+
+DemoMain::~DemoMain() = default;
+
+QWidget *DemoMain::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    Image1 = new ClickableLabel("Zel", header, [this] { emit aboutRequested(); });
+    Image1->setObjectName("Image1");
+    Image1->setCursor(Qt::PointingHandCursor);
+    QFont font = Image1->font();
+    font.setPointSize(20);
+    font.setBold(true);
+    font.setItalic(true);
+    Image1->setFont(font);
+    row->addWidget(Image1);
+    return header;
+}
+
+void DemoMain::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName("SB1");
+    bar->setSizeGripEnabled(false);
+    for (std::size_t index = 0; index < panels_.size(); ++index) {
+        panels_[index] = new QLabel(bar);
+        panels_[index]->setObjectName(QString("SB1_panel%1").arg(index + 1));
+        panels_[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[index]->setMinimumWidth(100);
+        bar->addPermanentWidget(panels_[index], 1);
+    }
+}
+
+void DemoMain::startUp()
+{
+    GlobalDefs &defs = services_.defs;
+    PrinterLink &link = services_.link;
+    defs.iCommMode = CommMode::SerialOnly;
+    defs.bUkEdition = false;
+    if (const auto profile = initVariables(defs, services_.now()))
+        applyModelProfile(*profile);
+    if (auto *label2 = findChild<QLabel *>("Label2"))
+        label2->setText("Printer\nCMD's");
+    SSTab1->setTabText(hiddenTab, "Do Not Use");
+    SSTab1->setTabVisible(hiddenTab, false);
+    SSTab1->setCurrentIndex(0);
+
+    services_.store.useApplicationName(applicationNameFor(defs.sModelName));
+    defs.connection = services_.store.readAtStartUp();
+    defs.bPortOpen = false;
+    link.OpenComm();
+    const bool initialised = reportLinkFailure(services_.prompter, [&] { link.Transmit(hex("1B 40")); });
+    initEraseWaitCount(defs);
+    defs.bSignatureLogo = true;
+    if (defs.bModelRQ110 || defs.bModelRQ120 || defs.bModelRQ130 || defs.bModelRQ140)
+        defs.sLogoFile = (QCoreApplication::applicationDirPath() + "/Logo/MorvanMono1.bmp").toStdString();
+    setPanelText(3, QString::fromStdString(defs.sLogoFile));
+    if (initialised)
+        reportLinkFailure(services_.prompter, [&] {
+            link.PurgeInComm();
+            const Bytes answer = QueryPrinter(link, hex("1D 49 40 A3"), 6);
+            defs.sFirmwareVersion = answer.substr(1, 4);
+        });
+    setPanelText(4, QString::fromStdString(demoVersionText()));
+    setPanelText(5, "FW v" + textFromBytes(defs.sFirmwareVersion));
+}
+
+void DemoMain::applyModelProfile(const ModelProfile &profile)
+{
+    setWindowTitle(QString::fromStdString(profile.caption));
+}
+
+void DemoMain::PrtMsgStart()
+{
+    printMessage_.PrtMsgStart();
+}
+
+void DemoMain::PrtMsgEnd()
+{
+    printMessage_.PrtMsgEnd();
+}
+
+bool DemoMain::busy() const
+{
+    return services_.busy.busy();
+}
+
+bool DemoMain::runPrintJob(const std::function<void()> &job)
+{
+    return zel::runPrintJob(printMessage_, services_.prompter, job);
+}
+
+bool DemoMain::runQuietJob(const std::function<void()> &job)
+{
+    return zel::runQuietJob(services_.busy, services_.prompter, job);
+}
+
+void DemoMain::setPanelText(int panel, const QString &text)
+{
+    if (panel >= 1 && panel <= static_cast<int>(panels_.size()))
+        panels_[panel - 1]->setText(text);
+}
+
+QString DemoMain::panelText(int panel) const
+{
+    if (panel < 1 || panel > static_cast<int>(panels_.size()))
+        return {};
+    return panels_[panel - 1]->text();
+}
+
+void DemoMain::setConnectionPanels(const std::string &panel1, const std::string &panel2)
+{
+    setPanelText(1, QString::fromStdString(panel1));
+    setPanelText(2, QString::fromStdString(panel2));
+}
+
+void DemoMain::setScanButtonEnabled(bool enabled)
+{
+    if (auto *scan = findChild<QPushButton *>("cmdScanDisplayImage"))
+        scan->setEnabled(enabled);
+}
+
+void DemoMain::cmdExit_Click()
+{
+    ignoringFailure([this] { services_.tcpClient.CloseComm(); });
+    close();
+}
+
+void DemoMain::CmdComm_Click()
+{
+    reportLinkFailure(services_.prompter, [this] { services_.link.OpenComm(); });
+}
+
+void DemoMain::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void DemoMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (centred_)
+        return;
+    centred_ = true;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void DemoMain::Form_Unload()
+{
+    if (unloading_)
+        return;
+    unloading_ = true;
+    ignoringFailure([this] { services_.link.CloseComm(); });
+    ignoringFailure([this] { services_.tcpClient.CloseComm(); });
+    if (unloadScanWindow_)
+        ignoringFailure(unloadScanWindow_);
+    services_.program.endNow();
+}
+
+} // namespace zel

@@ -1,0 +1,105 @@
+// The program's main window: tabs, printer picture, status bar; its start-up
+// (connecting to the printer as model K360) and shut-down; the busy box and
+// the job frame that every print button uses.
+#pragma once
+
+#include "shell/date_time_strings.h"
+#include "shell/print_message.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace zel {
+
+class BusyState;
+class PrinterLink;
+class ProgramControl;
+class Prompter;
+class SettingsStore;
+class Transport;
+struct GlobalDefs;
+struct ModelProfile;
+
+// What the window works with; the program makes the real ones, tests fakes.
+struct DemoMainServices {
+    GlobalDefs &defs;
+    PrinterLink &link;      // reads defs.iCommMode and defs.connection
+    Transport &tcpClient;   // the TCP client, closed at shut-down whatever the mode
+    SettingsStore &store;   // named at start-up after the start model
+    Prompter &prompter;
+    ProgramControl &program;
+    BusyState &busy;        // the link's hourglass holds it too
+    LocalTimeSource now;
+};
+
+class DemoMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window without starting anything; startUp() connects.
+    explicit DemoMain(DemoMainServices services, QWidget *parent = nullptr);
+    ~DemoMain() override;
+
+    // The start-up sequence (the window's load): settings, link, printer
+    // initialisation and firmware version. Runs before the window is shown.
+    void startUp();
+
+    // The busy box around a job, and the job frame of print buttons.
+    void PrtMsgStart();
+    void PrtMsgEnd();
+    bool busy() const;
+    bool runPrintJob(const std::function<void()> &job);
+    bool runQuietJob(const std::function<void()> &job);
+
+    // Status bar panels, numbered 1 to 5.
+    void setPanelText(int panel, const QString &text);
+    QString panelText(int panel) const;
+
+    // The settings dialog's OK shows the port and speed (or address and port).
+    void setConnectionPanels(const std::string &panel1, const std::string &panel2);
+    // The comm-mode dialog's close enables the scan button when the mode carries images.
+    void setScanButtonEnabled(bool enabled);
+
+    // What a model step changes on the window (issue of the model cycle fills more).
+    void applyModelProfile(const ModelProfile &profile);
+
+    // Called at shut-down to unload the scan window with its image server.
+    void setUnloadScanWindow(std::function<void()> unload) { unloadScanWindow_ = std::move(unload); }
+
+    GlobalDefs &defs() { return services_.defs; }
+    PrinterLink &link() { return services_.link; }
+    Prompter &prompter() { return services_.prompter; }
+    QTabWidget *tabs() const { return SSTab1; }
+
+signals:
+    // A click on the maker's logo picture.
+    void aboutRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void cmdExit_Click();
+    void CmdComm_Click();
+    void Form_Unload();
+    void buildStatusBar();
+    QWidget *buildHeader();
+
+    DemoMainServices services_;
+    PrintMessage printMessage_;
+    QTabWidget *SSTab1 = nullptr;
+    QLabel *Image1 = nullptr;
+    std::array<QLabel *, 5> panels_{};
+    std::function<void()> unloadScanWindow_;
+    bool unloading_ = false;
+    bool centred_ = false;
+};
+
+} // namespace zel

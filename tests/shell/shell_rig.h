@@ -1,0 +1,69 @@
+// The main window wired to the link fakes in virtual time, with its
+// settings in a temporary configuration folder.
+#pragma once
+
+#include "global_defs.h"
+#include "link/printer_link.h"
+#include "link_fakes.h"
+#include "shell/busy_state.h"
+#include "shell/demo_main.h"
+#include "shell/settings_store.h"
+#include "virtual_time.h"
+#include "fake_transport.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zel::testing {
+
+// Ends nothing: records the call, so a test can close the window through Qt
+// without an exception crossing Qt's event handling.
+class RecordingProgramControl final : public ProgramControl
+{
+public:
+    int endCalls = 0;
+    void endNow() override { ++endCalls; }
+};
+
+// Points XDG_CONFIG_HOME at a fresh folder for the rig's lifetime.
+class TemporaryConfigHome
+{
+public:
+    TemporaryConfigHome() : saved_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
+    }
+    ~TemporaryConfigHome() { qputenv("XDG_CONFIG_HOME", saved_); }
+    QString path() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray saved_;
+};
+
+struct ShellRig {
+    explicit ShellRig(ProgramControl *programControl = nullptr)
+        : program(programControl ? *programControl : throwingProgram)
+    {
+    }
+
+    TemporaryConfigHome configHome;
+    GlobalDefs defs;
+    VirtualClock clock;
+    VirtualEventPump pump{clock};
+    ScriptedPrompter prompter;
+    FakeProgramControl throwingProgram;
+    ProgramControl &program;
+    ScriptedCommModeChooser chooser;
+    BusyState busy;
+    FakeTransport serial{&clock};
+    FakeTransport tcp{&clock};
+    FakeTransport usb{&clock};
+    SettingsStore store;
+    PrinterLink link{defs.iCommMode, defs.connection, LinkServices{clock, pump, prompter, program, chooser, busy},
+                     LinkTransports{serial, tcp, usb}};
+    DemoMain window{DemoMainServices{defs, link, tcp, store, prompter, program, busy,
+                                     [] { return LocalDateTime{2026, 3, 7, 23, 59, 59}; }}};
+};
+
+} // namespace zel::testing

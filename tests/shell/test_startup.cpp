@@ -1,0 +1,210 @@
+#include "shell_rig.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zel::testing;
+using zel::Bytes;
+using zel::CommMode;
+using zel::hex;
+using zel::Milliseconds;
+
+const Bytes firmwareQuery = hex("1D 49 40 A3");
+
+TEST(StartUp, ConnectsInitialisesAndShowsTheFirmwareVersion)
+{
+    ShellRig rig;
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.tcp.answer(firmwareQuery, hex("5F 32 2E 34 31 00"), Milliseconds{100});
+    rig.window.startUp();
+
+    EXPECT_EQ(rig.tcp.writes, (std::vector<Bytes>{hex("1B 40"), hex("1D 49 40 A3")}));
+    EXPECT_TRUE(rig.serial.writes.empty());
+    EXPECT_EQ(rig.window.panelText(5), "FW v2.41");
+    EXPECT_EQ(rig.window.panelText(4), "Demo Version " ZEL_TEST_VERSION);
+    EXPECT_EQ(rig.window.windowTitle(), "K360 Demo");
+    EXPECT_EQ(rig.window.panelText(1), "") << "only the settings dialog writes panels 1 and 2";
+    EXPECT_EQ(rig.window.panelText(3), "");
+    EXPECT_EQ(rig.defs.sModelName, "K360");
+    EXPECT_EQ(rig.defs.iEraseWaitCount, 5);
+    EXPECT_TRUE(rig.defs.bSignatureLogo);
+
+    QTabWidget *tabs = rig.window.tabs();
+    EXPECT_EQ(tabs->objectName(), "SSTab1");
+    EXPECT_EQ(tabs->tabText(3), "Do Not Use");
+    EXPECT_FALSE(tabs->isTabVisible(3));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(rig.window.findChild<QLabel *>("Label2")->text(), "Printer\nCMD's");
+}
+
+TEST(StartUp, PurgesTheInputBeforeAskingTheFirmwareVersion)
+{
+    ShellRig rig;
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.tcp.answer(hex("1B 40"), hex("FF"));
+    rig.tcp.answer(firmwareQuery, hex("5F 32 2E 34 31 00"), Milliseconds{100});
+    rig.window.startUp();
+    EXPECT_EQ(rig.window.panelText(5), "FW v2.41") << "a stray byte before the query shifted the answer";
+}
+
+TEST(StartUp, FirmwareTextComesFromTheTimeOutTextWhenTheAnswerIsLateOrShort)
+{
+    struct Case {
+        const char *what;
+        std::optional<Bytes> answer;
+        Milliseconds delay;
+    };
+    const Case cases[] = {
+        {"silent", std::nullopt, Milliseconds{0}},
+        {"short", hex("5F 32 2E 34 31"), Milliseconds{100}},
+        {"late", hex("5F 32 2E 34 31 00"), Milliseconds{2500}},
+    };
+    for (const Case &c : cases) {
+        ShellRig rig;
+        rig.chooser.pick(CommMode::Ethernet);
+        if (c.answer)
+            rig.tcp.answer(firmwareQuery, *c.answer, c.delay);
+        rig.window.startUp();
+        EXPECT_EQ(rig.window.panelText(5), "FW vImag") << c.what;
+        EXPECT_GE(rig.clock.elapsed(), Milliseconds{2000}) << c.what;
+        EXPECT_LT(rig.clock.elapsed(), Milliseconds{2100}) << c.what;
+        EXPECT_EQ(rig.tcp.writes, (std::vector<Bytes>{hex("1B 40"), firmwareQuery})) << c.what;
+    }
+}
+
+TEST(StartUp, EmptyStoreGetsItsDefaultsAndTheLinkUsesThem)
+{
+    ShellRig rig;
+    zel::ConnectionSettings opened;
+    rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.window.startUp();
+
+    EXPECT_TRUE(QFile::exists(rig.configHome.path() + "/Zel/Demos/K360Demo.ini"));
+    EXPECT_EQ(opened.lCommPort, 1);
+    EXPECT_EQ(opened.lBaudRate, 115200);
+    EXPECT_EQ(opened.sParity, "n");
+    EXPECT_EQ(opened.lDataBits, 8);
+    EXPECT_EQ(opened.dStopBits, 1.0);
+    EXPECT_EQ(rig.serial.writes, (std::vector<Bytes>{hex("1B 40"), firmwareQuery}));
+}
+
+TEST(StartUp, CancelInAFailureBoxEndsTheProgramWithNothingSent)
+{
+    ShellRig rig;
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.tcp.onInitComm = [](const zel::ConnectionSettings &) { throw zel::TcpConnectFailed(9); };
+    rig.prompter.answers = {zel::MessageAnswer::Cancel};
+    EXPECT_THROW(rig.window.startUp(), ProgramEnded);
+    EXPECT_EQ(rig.throwingProgram.endCalls, 1);
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].title, "Serial Port Error");
+    EXPECT_TRUE(rig.tcp.writes.empty());
+    EXPECT_TRUE(rig.serial.writes.empty());
+}
+
+TEST(StartUp, ALinkThatFailsAfterOpeningGivesOneBoxAndTheWindowStillComesUp)
+{
+    ShellRig rig;
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.tcp.failTransmit = true;
+    rig.prompter.answers = {zel::MessageAnswer::Ok};
+    rig.window.startUp();
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
+    EXPECT_EQ(rig.window.panelText(4), "Demo Version " ZEL_TEST_VERSION);
+    EXPECT_EQ(rig.window.panelText(5), "FW v");
+    EXPECT_FALSE(rig.busy.busy());
+}
+
+TEST(ShutDown, ExitAndTheCloseBoxCloseTheLinkAndEndTheProgramOnce)
+{
+    for (const bool byExitButton : {true, false}) {
+        RecordingProgramControl program;
+        ShellRig rig(&program);
+        rig.chooser.pick(CommMode::Ethernet);
+        rig.window.startUp();
+        rig.window.show();
+        if (byExitButton)
+            rig.window.findChild<QPushButton *>("cmdExit")->click();
+        else
+            rig.window.close();
+        EXPECT_EQ(program.endCalls, 1) << byExitButton;
+        EXPECT_GE(rig.tcp.callCount("CloseComm"), 1) << byExitButton;
+        EXPECT_FALSE(rig.tcp.portOpen) << byExitButton;
+        EXPECT_FALSE(rig.window.isVisible());
+    }
+}
+
+TEST(CommSetup, ReopensTheLinkOfTheNewlyChosenMode)
+{
+    ShellRig rig;
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.window.startUp();
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.window.findChild<QPushButton *>("CmdComm")->click();
+    EXPECT_EQ(rig.defs.iCommMode, CommMode::SerialOnly);
+    EXPECT_EQ(rig.serial.callCount("InitComm"), 1);
+    EXPECT_EQ(rig.chooser.shownCount, 2);
+}
+
+bool hourglassShows()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+TEST(BusyGuard, AGuardedButtonDoesNothingWhileTheBusyStateIsHeld)
+{
+    ShellRig rig;
+    int printed = 0;
+    QPushButton print("Print");
+    QObject::connect(&print, &QPushButton::clicked, [&] { rig.window.runPrintJob([&] { ++printed; }); });
+
+    rig.window.PrtMsgStart();
+    rig.window.PrtMsgStart();
+    rig.window.PrtMsgEnd();
+    print.click();
+    EXPECT_EQ(printed, 0);
+    EXPECT_TRUE(hourglassShows());
+    rig.window.PrtMsgEnd();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(rig.window.busy());
+    print.click();
+    EXPECT_EQ(printed, 1);
+
+    rig.busy.showHourglass(); // the link holds it, as while it opens
+    print.click();
+    EXPECT_EQ(printed, 1);
+    rig.busy.showArrow();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(BusyGuard, ALinkFailureInAJobClosesTheBoxAndShowsOneMessage)
+{
+    ShellRig rig;
+    rig.prompter.answers = {zel::MessageAnswer::Ok};
+    bool busyWhenShown = true;
+    const bool ran = rig.window.runPrintJob([&] {
+        rig.tcp.failTransmit = true;
+        rig.tcp.Transmit(hex("1B 40"));
+    });
+    busyWhenShown = rig.window.busy();
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
+    EXPECT_FALSE(busyWhenShown);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "FrmPrintMsg")
+            EXPECT_FALSE(widget->isVisible());
+}
+
+} // namespace
