@@ -1,17 +1,17 @@
 #include "demo_main.h"
 
 #include "busy_state.h"
-#include "global_defs.h"
 #include "job_frame.h"
 #include "link/codepage.h"
 #include "link/printer_link.h"
 #include "link/program_control.h"
 #include "link/prompter.h"
 #include "main_tabs.h"
-#include "printer_model.h"
 #include "program_version.h"
 #include "query_printer.h"
 #include "settings_store.h"
+#include "shell/global_defs.h"
+#include "shell/printer_model.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -48,8 +48,7 @@ class ClickableLabel : public QLabel
 public:
     ClickableLabel(const QString &text, QWidget *parent, std::function<void()> onClick)
         : QLabel(text, parent), onClick_(std::move(onClick))
-    {
-    }
+    {}
 
 protected:
     void mouseReleaseEvent(QMouseEvent *) override { onClick_(); }
@@ -61,8 +60,8 @@ private:
 } // namespace
 
 DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       services_(std::move(services)), printMessage_(services_.busy, [this] { services_.link.letEventsRun(); })
 {
     setObjectName("DemoMain");

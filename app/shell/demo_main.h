@@ -27,14 +27,15 @@ struct GlobalDefs;
 struct ModelProfile;
 
 // What the window works with; the program makes the real ones, tests fakes.
-struct DemoMainServices {
+struct DemoMainServices
+{
     GlobalDefs &defs;
-    PrinterLink &link;      // reads defs.iCommMode and defs.connection
-    Transport &tcpClient;   // the TCP client, closed at shut-down whatever the mode
-    SettingsStore &store;   // named at start-up after the start model
+    PrinterLink &link;    // reads defs.iCommMode and defs.connection
+    Transport &tcpClient; // the TCP client, closed at shut-down whatever the mode
+    SettingsStore &store; // named at start-up after the start model
     Prompter &prompter;
     ProgramControl &program;
-    BusyState &busy;        // the link's hourglass holds it too
+    BusyState &busy; // the link's hourglass holds it too
     LocalTimeSource now;
 };
 

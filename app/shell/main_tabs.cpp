@@ -9,8 +9,9 @@ namespace zel {
 namespace {
 
 constexpr const char *tabCaptions[] = {
-    "  Setup  ",          "Slip/MICR Functions",     "Receipt / Self Running ", "Travio Special!",
-    "Two-Color Receipts", "Slip And Micr Functions", "Emblix",
+    "  Setup  ",       "Slip/MICR Functions", "Receipt / Self Running ",
+    "Travio Special!", "Two-Color Receipts",  "Slip And Micr Functions",
+    "Emblix",
 };
 
 template <typename Widget> Widget *addControl(QWidget *page, const char *name, const char *caption)

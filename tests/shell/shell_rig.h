@@ -2,14 +2,14 @@
 // settings in a temporary configuration folder.
 #pragma once
 
-#include "global_defs.h"
 #include "link/printer_link.h"
-#include "link_fakes.h"
 #include "shell/busy_state.h"
 #include "shell/demo_main.h"
+#include "shell/global_defs.h"
 #include "shell/settings_store.h"
-#include "virtual_time.h"
-#include "fake_transport.h"
+#include "support/fake_transport.h"
+#include "support/link_fakes.h"
+#include "support/virtual_time.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -41,11 +41,11 @@ private:
     QByteArray saved_;
 };
 
-struct ShellRig {
+struct ShellRig
+{
     explicit ShellRig(ProgramControl *programControl = nullptr)
         : program(programControl ? *programControl : throwingProgram)
-    {
-    }
+    {}
 
     TemporaryConfigHome configHome;
     GlobalDefs defs;
@@ -60,7 +60,8 @@ struct ShellRig {
     FakeTransport tcp{&clock};
     FakeTransport usb{&clock};
     SettingsStore store;
-    PrinterLink link{defs.iCommMode, defs.connection, LinkServices{clock, pump, prompter, program, chooser, busy},
+    PrinterLink link{defs.iCommMode, defs.connection,
+                     LinkServices{clock, pump, prompter, program, chooser, busy},
                      LinkTransports{serial, tcp, usb}};
     DemoMain window{DemoMainServices{defs, link, tcp, store, prompter, program, busy,
                                      [] { return LocalDateTime{2026, 3, 7, 23, 59, 59}; }}};

@@ -1,5 +1,7 @@
 #include "shell_rig.h"
 
+#include "link/link_error.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
@@ -56,7 +58,8 @@ TEST(StartUp, PurgesTheInputBeforeAskingTheFirmwareVersion)
 
 TEST(StartUp, FirmwareTextComesFromTheTimeOutTextWhenTheAnswerIsLateOrShort)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::optional<Bytes> answer;
         Milliseconds delay;
@@ -191,20 +194,17 @@ TEST(BusyGuard, ALinkFailureInAJobClosesTheBoxAndShowsOneMessage)
 {
     ShellRig rig;
     rig.prompter.answers = {zel::MessageAnswer::Ok};
-    bool busyWhenShown = true;
     const bool ran = rig.window.runPrintJob([&] {
         rig.tcp.failTransmit = true;
         rig.tcp.Transmit(hex("1B 40"));
     });
-    busyWhenShown = rig.window.busy();
     EXPECT_TRUE(ran);
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
-    EXPECT_FALSE(busyWhenShown);
+    EXPECT_FALSE(rig.window.busy());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == "FrmPrintMsg")
-            EXPECT_FALSE(widget->isVisible());
+        EXPECT_FALSE(widget->objectName() == "FrmPrintMsg" && widget->isVisible());
 }
 
 } // namespace
