@@ -1,6 +1,5 @@
-#include "shell_rig.h"
-
 #include "link/link_error.h"
+#include "shell_rig.h"
 
 #include <QApplication>
 #include <QCursor>
