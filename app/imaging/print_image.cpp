@@ -2,6 +2,7 @@
 
 #include "grey_bitmap.h"
 #include "image_folder.h"
+#include "link/commands.h"
 
 #include <cstdint>
 
@@ -59,11 +60,11 @@ PrintImageJob printImageJob(std::string_view file)
     const std::string_view pixels = file.substr(bitmapPixelOffset, pixelCount);
 
     PrintImageJob job{PrintImageJob::Outcome::Ready, {}, {}};
-    job.strings.push_back(zel::hex("1B 40"));
-    job.strings.push_back(zel::hex("1B 63 30 02"));
+    job.strings.push_back(cmd::initialize());
+    job.strings.push_back(cmd::selectStation(StationSelect::Receipt));
     for (std::uint32_t number = 0; number < width / 24; ++number)
         job.strings.push_back(band(pixels, width, height, number));
-    job.strings.push_back(zel::hex("1D 56 42 40 0C"));
+    job.strings.push_back(cmd::feedAndCut(0x40) + cmd::formFeed());
     return job;
 }
 

@@ -24,6 +24,17 @@ public:
     std::vector<std::string> lines;
 };
 
+// Error numbers of the status list's "Error:" lines.
+enum ErrorNumber : long {
+    errorOverflow = 6,  // a 32-bit value of 2^31 or more
+    errorSubscript = 9, // a directory larger than the reader's block
+    errorFileNotFound = 53,
+    errorDeviceIo = 57,       // the printer link failed
+    errorPastEndOfFile = 62,  // an offset or a range outside the file
+    errorFileAccess = 75,     // a file that cannot be written
+    errorInvalidFormat = 321, // not a TIFF, a looping chain, too many images
+};
+
 // A number as the old basic's Str() writes it: a blank in place of the sign
 // for zero and positive numbers, a minus sign for negative ones.
 std::string vbStr(long long number);

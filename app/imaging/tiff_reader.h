@@ -16,16 +16,6 @@ namespace zel::imaging {
 
 inline constexpr std::string_view readerModule = "modTiff";
 
-// Error numbers of the status list's "Error:" lines.
-enum ErrorNumber : long {
-    errorOverflow = 6,  // a 32-bit value of 2^31 or more
-    errorSubscript = 9, // a directory larger than the reader's block
-    errorFileNotFound = 53,
-    errorPastEndOfFile = 62,  // an offset or a range outside the file
-    errorFileAccess = 75,     // a file that cannot be written
-    errorInvalidFormat = 321, // not a TIFF, a looping chain, too many images
-};
-
 // The largest directory the reader takes: the entries that fit the 2049-byte
 // block in which the scan file's directories have always been read.
 inline constexpr std::uint32_t maxDirectoryEntries = 170;

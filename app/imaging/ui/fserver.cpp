@@ -1,0 +1,353 @@
+#include "fserver.h"
+
+#include "imaging/display_rule.h"
+#include "imaging/image_height.h"
+#include "imaging/print_image.h"
+#include "link/codepage.h"
+#include "link/link_error.h"
+#include "link/printer_link.h"
+#include "link/prompter.h"
+#include "shell/form_center.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+namespace zel::imaging {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int pictureTop = 36;
+constexpr std::uint64_t pictureFileLimit = 256ull << 20;
+
+// A name looked up exactly, then without regard to case.
+fs::path findIgnoringCase(const fs::path &folder, const std::string &name)
+{
+    std::error_code error;
+    if (fs::exists(folder / name, error))
+        return folder / name;
+    const QString wanted = QString::fromStdString(name);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (QString::fromStdString(it->path().filename().string()).compare(wanted, Qt::CaseInsensitive) == 0)
+            return it->path();
+    return {};
+}
+
+fs::path blankPictureFile(const fs::path &programFolder)
+{
+    const fs::path logo = findIgnoringCase(programFolder, "Logo");
+    return logo.empty() ? fs::path() : findIgnoringCase(logo, "Blank.bmp");
+}
+
+QPushButton *button(QWidget *parent, const char *name, const char *caption, QRect geometry)
+{
+    auto *b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    return b;
+}
+
+QRadioButton *option(QWidget *parent, const char *name, const char *caption, QRect geometry)
+{
+    auto *o = new QRadioButton(QString::fromUtf8(caption), parent);
+    o->setObjectName(name);
+    o->setGeometry(geometry);
+    return o;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *caption, QRect geometry)
+{
+    auto *l = new QLabel(QString::fromUtf8(caption), parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    return l;
+}
+
+} // namespace
+
+fServer::fServer(FServerContext context, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      context_(std::move(context))
+{
+    setObjectName("fServer");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Scan and Display Image");
+    setFixedSize(twipsToPixels(widthInTwips), twipsToPixels(8280));
+    buildControls();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        const FormPosition position = formCenter(free.width(), free.height(), width(), height());
+        move(free.left() + int(position.left), free.top() + int(position.top));
+    }
+    showBlank();
+}
+
+fServer::~fServer() = default;
+
+void fServer::buildControls()
+{
+    QLabel *title = label(this, "lblTitle", "Imaging Demo", {0, 6, width(), 24});
+    title->setAlignment(Qt::AlignCenter);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSize(12);
+    title->setFont(bold);
+
+    image1_ = label(this, "Image1", "", {32, pictureTop, 677, 307});
+    image1_->setScaledContents(true);
+    image1_->setFrameShape(QFrame::Box);
+
+    label(this, "lblMicxr", "MICR", {32, 350, 40, 22});
+    txtMicr_ = new QLineEdit(this);
+    txtMicr_->setObjectName("txtMicr");
+    txtMicr_->setGeometry(76, 350, 633, 22);
+
+    label(this, "lblStatus", "Transmission\\Display Status", {32, 378, 320, 18});
+    lstEvents_ = new QListWidget(this);
+    lstEvents_->setObjectName("lstEvents");
+    lstEvents_->setGeometry(32, 396, 320, 148);
+
+    auto *fraScanTyype = new QGroupBox("Scan From", this);
+    fraScanTyype->setObjectName("fraScanTyype");
+    fraScanTyype->setGeometry(362, 378, 110, 80);
+    optFront_ = option(fraScanTyype, "optFront", "Front", {10, 20, 95, 20});
+    optSlip_ = option(fraScanTyype, "optSlip", "Slip Table", {10, 42, 95, 20});
+    optEither_ = option(fraScanTyype, "optEither", "Either", {10, 58, 95, 20});
+    optEither_->hide();
+    optSlip_->setChecked(true);
+
+    auto *fraDisplay = new QGroupBox("Retrieve", this);
+    fraDisplay->setObjectName("fraDisplay");
+    fraDisplay->setGeometry(362, 462, 110, 82);
+    optGetFace_ = option(fraDisplay, "optGetFace", "Face", {10, 20, 95, 20});
+    optGetBack_ = option(fraDisplay, "optGetBack", "Back", {10, 40, 95, 20});
+    optGetBoth_ = option(fraDisplay, "optGetBoth", "Both", {10, 60, 95, 20});
+    optGetFace_->setChecked(true);
+
+    btnScanAndDisplay_ = button(this, "btnScanAndDisplay", "Scan && Display", {482, 378, 120, 26});
+    QPushButton *btnClearJam = button(this, "btnClearJam", "Clear Printer", {482, 408, 120, 26});
+    QPushButton *cmdEject = button(this, "cmdEject", "Eject", {482, 438, 120, 26});
+    QPushButton *cmdReset = button(this, "cmdReset", "Reset Printer", {482, 468, 120, 26});
+    cboHeight_ = new QComboBox(this);
+    cboHeight_->setObjectName("cboHeight");
+    cboHeight_->setEditable(true);
+    cboHeight_->addItems({"576", "500", "424"});
+    cboHeight_->setCurrentText("576");
+    cboHeight_->setGeometry(482, 498, 120, 24);
+    QPushButton *btnIHeight = button(this, "btnIHeight", "Set Image Height", {482, 524, 120, 26});
+
+    cmdDisplayImage_ = button(this, "cmdDisplayImage", "Other Side", {612, 378, 110, 26});
+    cmdDisplayImage_->setEnabled(false);
+    QPushButton *cmdPrintScan = button(this, "cmdPrintScan", "Print Image", {612, 408, 110, 26});
+    button(this, "cmdSaveBmp", "Save Image", {612, 438, 110, 26});
+    QPushButton *cancelServer = button(this, "CancelServer", "Exit", {612, 524, 110, 26});
+
+    // Kept for their names; no operator reaches them.
+    QPushButton *cmdSaveImage = button(this, "cmdSaveImage", "Save Scan", {612, 468, 110, 26});
+    cmdSaveImage->setEnabled(false);
+    cmdSaveImage->hide();
+    button(this, "btnTIFF", "TIFF Form", {612, 468, 110, 26})->hide();
+    QPushButton *cmdScanSetReset =
+        button(this, "cmdScanSetReset", "Reset Scan Settings", {612, 494, 110, 26});
+    cmdScanSetReset->setEnabled(false);
+    cmdScanSetReset->hide();
+    button(this, "Command1", "Command1", {612, 494, 110, 26})->hide();
+
+    connect(btnClearJam, &QPushButton::clicked, this, &fServer::clearPrinter);
+    connect(cmdEject, &QPushButton::clicked, this, &fServer::eject);
+    connect(cmdReset, &QPushButton::clicked, this, &fServer::resetPrinter);
+    connect(btnIHeight, &QPushButton::clicked, this, &fServer::setImageHeight);
+    connect(cmdDisplayImage_, &QPushButton::clicked, this, &fServer::ShowNextSide);
+    connect(cmdPrintScan, &QPushButton::clicked, this, &fServer::printImage);
+    connect(cancelServer, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void fServer::add(const std::string &line)
+{
+    lstEvents_->addItem(QString::fromStdString(line));
+    lstEvents_->scrollToBottom();
+}
+
+void fServer::ShowError(std::string_view strModule, std::string_view strProcedure, long lngErrNumber,
+                        std::string_view strErrDescription)
+{
+    imaging::ShowError(*this, strModule, strProcedure, lngErrNumber, strErrDescription);
+}
+
+void fServer::clearStatus()
+{
+    lstEvents_->clear();
+}
+
+void fServer::showBlank()
+{
+    const fs::path blank = blankPictureFile(context_.programFolder);
+    const FileRead read = blank.empty() ? FileRead{} : readWholeFile(blank, pictureFileLimit);
+    QImage picture;
+    if (read.data)
+        picture =
+            QImage::fromData(reinterpret_cast<const uchar *>(read.data->data()), int(read.data->size()));
+    if (picture.isNull()) {
+        picture = QImage(image1_->size(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+    }
+    image1_->setPixmap(QPixmap::fromImage(picture));
+}
+
+void fServer::showConversion(const ConversionResult &result)
+{
+    lSideCount = result.sideCount;
+    lSideIndex = 1;
+    if (!result.showImage)
+        return;
+    lImageWidth = result.width;
+    lImageLength = result.length;
+    sImageFile = result.shownFile;
+    showPicture(sImageFile, lImageWidth, lImageLength);
+}
+
+void fServer::showPicture(const std::string &fileName, std::uint32_t width, std::uint32_t length)
+{
+    const TwipsBox box = displayRect(widthInTwips, width, length);
+    image1_->setGeometry(twipsToPixels(box.left), pictureTop, twipsToPixels(box.width),
+                         twipsToPixels(box.height));
+    showPixmapFile(context_.images.path() / fileName, "ProcessTIFFFile");
+}
+
+// Read through QImage, not QPixmap::load, whose cache would show the previous
+// scan's picture for a file rewritten within the same second.
+void fServer::showPixmapFile(const fs::path &file, std::string_view procedure)
+{
+    const FileRead read = readWholeFile(file, pictureFileLimit);
+    QImage picture;
+    if (read.data)
+        picture =
+            QImage::fromData(reinterpret_cast<const uchar *>(read.data->data()), int(read.data->size()));
+    if (picture.isNull()) {
+        showBlank();
+        ShowError("fServer", procedure, errorFileNotFound,
+                  "File not found (" + file.filename().string() + ")");
+        return;
+    }
+    image1_->setPixmap(QPixmap::fromImage(picture));
+}
+
+void fServer::ShowNextSide()
+{
+    if (lSideCount < 1) {
+        add("No side image to show");
+        return;
+    }
+    lSideIndex = lSideIndex + 1 > lSideCount ? 1 : lSideIndex + 1;
+    sImageFile = sideImageFileName(lSideIndex);
+    const TwipsBox box = displayRect(widthInTwips, lImageWidth, lImageLength);
+    image1_->setGeometry(twipsToPixels(box.left), pictureTop, twipsToPixels(box.width),
+                         twipsToPixels(box.height));
+    showPixmapFile(context_.images.path() / sImageFile, "ShowNextSide");
+}
+
+void fServer::ShowMicrText(const std::optional<std::string> &micrText)
+{
+    if (micrText)
+        txtMicr_->setText(textFromBytes(*micrText));
+}
+
+ScanSource fServer::scanSource() const
+{
+    if (optSlip_->isChecked())
+        return ScanSource::SlipTable;
+    return optFront_->isChecked() ? ScanSource::Front : ScanSource::Either;
+}
+
+ScanSides fServer::scanSides() const
+{
+    if (optGetBoth_->isChecked())
+        return ScanSides::Both;
+    return optGetBack_->isChecked() ? ScanSides::Back : ScanSides::Face;
+}
+
+bool fServer::send(const Bytes &data, std::string_view procedure)
+{
+    try {
+        context_.link.Transmit(data);
+        return true;
+    } catch (const LinkError &error) {
+        ShowError("fServer", procedure, errorDeviceIo,
+                  std::string("Device I/O error (") + error.what() + ")");
+        return false;
+    }
+}
+
+void fServer::clearPrinter()
+{
+    context_.link.PurgeOutComm();
+    if (send(cmd::realTimeRequest(0x02), "Clear Printer"))
+        send(cmd::realTimeRequest(0x03), "Clear Printer");
+    emit closeImageServer();
+    btnScanAndDisplay_->setEnabled(true);
+    emit enableScanDisplayImage();
+}
+
+void fServer::eject()
+{
+    clearStatus();
+    send(cmd::gsBA(0x01), "Eject");
+}
+
+void fServer::resetPrinter()
+{
+    send(cmd::reset(), "Reset Printer");
+    clearStatus();
+}
+
+void fServer::setImageHeight()
+{
+    const std::optional<int> height = imageHeightFromText(cboHeight_->currentText().toStdString());
+    if (!height) {
+        add("Invalid image height");
+        return;
+    }
+    send(cmd::imageHeight(*height) + cmd::reset(), "Set Image Height");
+}
+
+void fServer::printImage()
+{
+    if (context_.jobRunning())
+        return;
+    const fs::path file = sImageFile.empty() ? fs::path() : context_.images.path() / sImageFile;
+    const PrintImageJob job = printImageFile(file);
+    switch (job.outcome) {
+    case PrintImageJob::Outcome::NoScan:
+        context_.prompter.show(Message{"No Scans Available for Printing", programTitle});
+        return;
+    case PrintImageJob::Outcome::Unreadable:
+        ShowError("fServer", "Print Image", errorInvalidFormat, "Invalid file format (" + job.reason + ")");
+        return;
+    case PrintImageJob::Outcome::Ready:
+        break;
+    }
+    // One write, so no other job's bytes can come between the bands.
+    Bytes stream;
+    for (const Bytes &part : job.strings)
+        stream += part;
+    send(stream, "Print Image");
+}
+
+void fServer::closeEvent(QCloseEvent *event)
+{
+    emit closeImageServer();
+    event->accept();
+}
+
+} // namespace zel::imaging

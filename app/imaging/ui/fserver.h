@@ -1,0 +1,129 @@
+// The scan window: shows a converted scan side by side, its MICR text and the
+// status list, prints the side shown, and sends the printer's clear, eject,
+// reset and image-height commands. The scan itself drives the window through
+// its public operations.
+#pragma once
+
+#include "imaging/image_folder.h"
+#include "imaging/scan_conversion.h"
+#include "imaging/status_list.h"
+#include "link/bytes.h"
+#include "link/commands.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace zel {
+class PrinterLink;
+class Prompter;
+} // namespace zel
+
+namespace zel::imaging {
+
+// The caption of message boxes that have no title of their own.
+inline constexpr const char *programTitle = "Zel Printer Demo";
+
+enum class ScanSides { Face, Back, Both };
+
+struct FServerContext
+{
+    PrinterLink &link;
+    Prompter &prompter;
+    ImageFolder images;
+    // The program's folder, which holds Logo/Blank.bmp.
+    std::filesystem::path programFolder;
+    // True while a job holds the program-wide busy state: Print Image then
+    // does nothing, so two documents never mix on the paper.
+    std::function<bool()> jobRunning = [] { return false; };
+};
+
+class fServer : public QWidget, public StatusList
+{
+    Q_OBJECT
+
+public:
+    // The window's width in twips, by which side images are centred.
+    static constexpr double widthInTwips = 11115;
+
+    explicit fServer(FServerContext context, QWidget *parent = nullptr);
+    ~fServer() override;
+
+    // The status list lstEvents.
+    void add(const std::string &line) override;
+    void ShowError(std::string_view strModule, std::string_view strProcedure, long lngErrNumber,
+                   std::string_view strErrDescription);
+    void clearStatus();
+
+    // Puts Logo/Blank.bmp in the picture box (a white picture when it is missing).
+    void showBlank();
+    // After a conversion: the side count, side 1 as the side shown, and the
+    // picture sized by the last image converted when the conversion shows one.
+    void showConversion(const ConversionResult &result);
+    // Shows a picture file of the image folder in a box sized for width x length.
+    void showPicture(const std::string &fileName, std::uint32_t width, std::uint32_t length);
+    // Other Side: the next side image, back to side 1 after the last.
+    void ShowNextSide();
+    // The MICR text of the scan; nothing changes without one.
+    void ShowMicrText(const std::optional<std::string> &micrText);
+
+    // The options the scan reads when it starts.
+    ScanSource scanSource() const;
+    ScanSides scanSides() const;
+
+    const ImageFolder &imageFolder() const { return context_.images; }
+    PrinterLink &link() { return context_.link; }
+
+    int lSideCount = 0;
+    int lSideIndex = 1;
+    std::string sImageFile; // the side image shown, a name in the image folder
+    std::uint32_t lImageWidth = 0;
+    std::uint32_t lImageLength = 0;
+
+signals:
+    // The main window's "Scan/display " button is to be enabled.
+    void enableScanDisplayImage();
+    // Clear Printer and the window's unload end the image transfer.
+    void closeImageServer();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void clearPrinter();
+    void eject();
+    void resetPrinter();
+    void setImageHeight();
+    void printImage();
+    // Sends one string; a failed link is reported in the status list.
+    bool send(const Bytes &data, std::string_view procedure);
+    void showPixmapFile(const std::filesystem::path &file, std::string_view procedure);
+
+    FServerContext context_;
+    QLabel *image1_ = nullptr;
+    QLineEdit *txtMicr_ = nullptr;
+    QListWidget *lstEvents_ = nullptr;
+    QRadioButton *optFront_ = nullptr;
+    QRadioButton *optSlip_ = nullptr;
+    QRadioButton *optEither_ = nullptr;
+    QRadioButton *optGetFace_ = nullptr;
+    QRadioButton *optGetBack_ = nullptr;
+    QRadioButton *optGetBoth_ = nullptr;
+    QComboBox *cboHeight_ = nullptr;
+    QPushButton *btnScanAndDisplay_ = nullptr;
+    QPushButton *cmdDisplayImage_ = nullptr;
+};
+
+} // namespace zel::imaging

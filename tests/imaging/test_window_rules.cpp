@@ -1,0 +1,70 @@
+#include "imaging/display_rule.h"
+#include "imaging/image_height.h"
+
+#include <gtest/gtest.h>
+
+namespace zel::imaging {
+namespace {
+
+TEST(DisplayRule, SizesAndCentresThePictureInTwips)
+{
+    struct Case
+    {
+        std::uint32_t width, length;
+        double left, boxWidth, boxHeight;
+        int leftPixels, widthPixels, heightPixels;
+    };
+    const Case cases[] = {
+        // 11115 - 10156.8 = 958.2, rounded 958, halved 479.
+        {1104, 576, 479, 10156.8, 4608, 32, 677, 307},
+        // 11115 - 220.8 = 10894.2 -> 10894 -> 5447.
+        {24, 8, 5447, 220.8, 64, 363, 15, 4},
+        // 11115 - 18.4 = 11096.6 -> 11097 -> 5548.5: rounded before halving, not after.
+        {2, 1, 5548.5, 18.4, 8, 370, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        const TwipsBox box = displayRect(11115, c.width, c.length);
+        EXPECT_DOUBLE_EQ(box.left, c.left);
+        EXPECT_DOUBLE_EQ(box.width, c.boxWidth);
+        EXPECT_DOUBLE_EQ(box.height, c.boxHeight);
+        EXPECT_EQ(twipsToPixels(box.left), c.leftPixels);
+        EXPECT_EQ(twipsToPixels(box.width), c.widthPixels);
+        EXPECT_EQ(twipsToPixels(box.height), c.heightPixels);
+    }
+}
+
+TEST(ImageHeight, TakesTheLeadingNumberOfTheText)
+{
+    struct Case
+    {
+        const char *text;
+        std::optional<int> height;
+    };
+    const Case cases[] = {
+        {"576", 576},
+        {" 424 ", 424},
+        {"+7", 7},
+        {"500px", 500},
+        {"5 00", 500},
+        {"12.5", 12},
+        {"13.5", 14},
+        {"1.2.3", 1},
+        {"0.6", 1},
+        {"65535", 65535},
+        {"", {}},
+        {"px500", {}},
+        {"0", {}},
+        {"0.4", {}},
+        {"-1", {}},
+        {"65536", {}},
+        {"65535.6", {}},
+        {"1e3", 1},
+        {"99999999999999999999", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(imageHeightFromText(c.text), c.height) << '"' << c.text << '"';
+}
+
+} // namespace
+} // namespace zel::imaging

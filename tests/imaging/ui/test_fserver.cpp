@@ -1,0 +1,347 @@
+#include "imaging/ui/fserver.h"
+#include "support/link_rig.h"
+#include "temporary_folder.h"
+#include "tiff_builder.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace zel::imaging {
+namespace {
+
+using zel::testing::LinkRig;
+using Writes = std::vector<Bytes>;
+
+class ScanWindow : public ::testing::Test
+{
+protected:
+    ScanWindow()
+    {
+        window = new fServer(FServerContext{rig.link, rig.prompter, ImageFolder(temporary.path() / "data"),
+                                            temporary.path() / "program", [this] { return jobRunning; }});
+    }
+    ~ScanWindow() override { delete window.data(); }
+
+    template <typename T = QWidget> T *control(const char *name) const
+    {
+        T *found = window->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void click(const char *name) { control<QPushButton>(name)->click(); }
+    QStringList statusLines() const
+    {
+        QStringList lines;
+        auto *list = control<QListWidget>("lstEvents");
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+    QImage shownPicture() const { return control<QLabel>("Image1")->pixmap().toImage(); }
+
+    // Converts a scan of the given pages and shows it as the scan does.
+    ConversionResult scan(std::vector<testing::TiffPage> pages)
+    {
+        testing::TiffBuilder builder;
+        for (auto &page : pages)
+            builder.page(std::move(page));
+        StatusLines status;
+        const ConversionResult result = convertScan(builder.build(), window->imageFolder(), status);
+        window->showConversion(result);
+        return result;
+    }
+
+    testing::TemporaryFolder temporary;
+    LinkRig rig{CommMode::Ethernet};
+    bool jobRunning = false;
+    QPointer<fServer> window;
+};
+
+TEST_F(ScanWindow, HasEveryControlOfTheWindow)
+{
+    struct Control
+    {
+        const char *name;
+        const char *className;
+        QString text;
+        bool visible;
+        bool enabled;
+    };
+    const Control controls[] = {
+        {"lblTitle", "QLabel", "Imaging Demo", true, true},
+        {"Image1", "QLabel", "", true, true},
+        {"lblMicxr", "QLabel", "MICR", true, true},
+        {"txtMicr", "QLineEdit", "", true, true},
+        {"lblStatus", "QLabel", "Transmission\\Display Status", true, true},
+        {"lstEvents", "QListWidget", "", true, true},
+        {"fraScanTyype", "QGroupBox", "Scan From", true, true},
+        {"optFront", "QRadioButton", "Front", true, true},
+        {"optSlip", "QRadioButton", "Slip Table", true, true},
+        {"optEither", "QRadioButton", "Either", false, true},
+        {"fraDisplay", "QGroupBox", "Retrieve", true, true},
+        {"optGetFace", "QRadioButton", "Face", true, true},
+        {"optGetBack", "QRadioButton", "Back", true, true},
+        {"optGetBoth", "QRadioButton", "Both", true, true},
+        {"btnScanAndDisplay", "QPushButton", "Scan && Display", true, true},
+        {"btnClearJam", "QPushButton", "Clear Printer", true, true},
+        {"cmdEject", "QPushButton", "Eject", true, true},
+        {"cmdReset", "QPushButton", "Reset Printer", true, true},
+        {"cboHeight", "QComboBox", "576", true, true},
+        {"btnIHeight", "QPushButton", "Set Image Height", true, true},
+        {"cmdDisplayImage", "QPushButton", "Other Side", true, false},
+        {"cmdPrintScan", "QPushButton", "Print Image", true, true},
+        {"CancelServer", "QPushButton", "Exit", true, true},
+        {"cmdSaveImage", "QPushButton", "Save Scan", false, false},
+        {"btnTIFF", "QPushButton", "TIFF Form", false, true},
+        {"cmdSaveBmp", "QPushButton", "Save Image", true, true},
+        {"cmdScanSetReset", "QPushButton", "Reset Scan Settings", false, false},
+        {"Command1", "QPushButton", "Command1", false, true},
+    };
+    window->show();
+    for (const Control &c : controls) {
+        SCOPED_TRACE(c.name);
+        QWidget *widget = control(c.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_STREQ(widget->metaObject()->className(), c.className);
+        EXPECT_EQ(widget->isVisible(), c.visible);
+        EXPECT_EQ(widget->isEnabled(), c.enabled);
+        QString text;
+        if (auto *b = qobject_cast<QAbstractButton *>(widget))
+            text = b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(widget))
+            text = g->title();
+        else if (auto *l = qobject_cast<QLabel *>(widget))
+            text = l->text();
+        else if (auto *e = qobject_cast<QLineEdit *>(widget))
+            text = e->text();
+        else if (auto *box = qobject_cast<QComboBox *>(widget))
+            text = box->currentText();
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(window->windowTitle(), "Scan and Display Image");
+    EXPECT_EQ(window->size(), QSize(741, 552));
+    auto *heights = control<QComboBox>("cboHeight");
+    ASSERT_EQ(heights->count(), 3);
+    EXPECT_EQ(heights->itemText(0), "576");
+    EXPECT_EQ(heights->itemText(1), "500");
+    EXPECT_EQ(heights->itemText(2), "424");
+    EXPECT_TRUE(control<QRadioButton>("optSlip")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("optGetFace")->isChecked());
+    EXPECT_EQ(window->scanSource(), ScanSource::SlipTable);
+    EXPECT_EQ(window->scanSides(), ScanSides::Face);
+    EXPECT_TRUE(rig.tcp.writes.empty());
+}
+
+TEST_F(ScanWindow, OptionsGiveSourceAndSides)
+{
+    control<QRadioButton>("optFront")->click();
+    control<QRadioButton>("optGetBoth")->click();
+    EXPECT_EQ(window->scanSource(), ScanSource::Front);
+    EXPECT_EQ(window->scanSides(), ScanSides::Both);
+    control<QRadioButton>("optGetBack")->click();
+    EXPECT_EQ(window->scanSides(), ScanSides::Back);
+}
+
+TEST_F(ScanWindow, EjectAndResetSendTheirCommandAndClearTheList)
+{
+    window->add("old line");
+    click("cmdEject");
+    EXPECT_EQ(rig.tcp.writes, Writes{zel::hex("1D BA 01")});
+    EXPECT_TRUE(statusLines().isEmpty());
+
+    window->add("old line");
+    click("cmdReset");
+    EXPECT_EQ(rig.tcp.writes, (Writes{zel::hex("1D BA 01"), zel::hex("1D FF")}));
+    EXPECT_TRUE(statusLines().isEmpty());
+}
+
+TEST_F(ScanWindow, SetImageHeightSendsOneStringForAValidHeight)
+{
+    struct Case
+    {
+        QString text;
+        const char *expected; // "" sends nothing
+    };
+    const Case cases[] = {
+        {"576", "1F 06 95 40 02 1D FF"},
+        {"500", "1F 06 95 F4 01 1D FF"},
+        {"424", "1F 06 95 A8 01 1D FF"},
+        {"500px", "1F 06 95 F4 01 1D FF"},
+        {" 5 00", "1F 06 95 F4 01 1D FF"},
+        {"65535", "1F 06 95 FF FF 1D FF"},
+        {"abc", ""},
+        {"", ""},
+        {"0", ""},
+        {"-5", ""},
+        {"65536", ""},
+        {"99999999999999", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        rig.tcp.writes.clear();
+        window->clearStatus();
+        control<QComboBox>("cboHeight")->setCurrentText(c.text);
+        click("btnIHeight");
+        if (*c.expected) {
+            EXPECT_EQ(rig.tcp.writes, Writes{zel::hex(c.expected)});
+            EXPECT_TRUE(statusLines().isEmpty());
+        } else {
+            EXPECT_TRUE(rig.tcp.writes.empty());
+            EXPECT_EQ(statusLines(), QStringList{"Invalid image height"});
+        }
+    }
+}
+
+TEST_F(ScanWindow, ClearPrinterRecoversAndEnablesTheScanButtons)
+{
+    QSignalSpy mainButton(window.data(), &fServer::enableScanDisplayImage);
+    QSignalSpy server(window.data(), &fServer::closeImageServer);
+    control<QPushButton>("btnScanAndDisplay")->setEnabled(false);
+    click("btnClearJam");
+    EXPECT_EQ(rig.tcp.calls.front(), "PurgeOutComm");
+    EXPECT_EQ(rig.tcp.writes, (Writes{zel::hex("10 05 02"), zel::hex("10 05 03")}));
+    EXPECT_TRUE(control<QPushButton>("btnScanAndDisplay")->isEnabled());
+    EXPECT_EQ(mainButton.count(), 1);
+    EXPECT_EQ(server.count(), 1);
+}
+
+TEST_F(ScanWindow, LinkFailureIsListedNotThrown)
+{
+    rig.tcp.failTransmit = true;
+    click("cmdEject");
+    const QStringList lines = statusLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "Internal Error");
+    EXPECT_EQ(lines[1], "Eject In fServer");
+    EXPECT_TRUE(lines[2].startsWith("Error:  57, Device I/O error")) << lines[2].toStdString();
+}
+
+TEST_F(ScanWindow, SideImageIsSizedByTheDisplayRuleAndOtherSideCycles)
+{
+    // Side 1 dark, side 2 light, so the picture shown tells them apart.
+    const ConversionResult result = scan({{1104, 576, std::string(1104 * 576, char(10)), {}, {}},
+                                          {1104, 576, std::string(1104 * 576, char(240)), {}, {}}});
+    ASSERT_EQ(result.sideCount, 2);
+    // 9.2 x 1104 = 10156.8 twips (677 px), 8 x 576 = 4608 (307 px); left (11115 - 10156.8 = 958) / 2 = 479
+    // (32 px).
+    const QRect box = control<QLabel>("Image1")->geometry();
+    EXPECT_EQ(box.left(), 32);
+    EXPECT_EQ(box.width(), 677);
+    EXPECT_EQ(box.height(), 307);
+    EXPECT_EQ(window->sImageFile, "temp 1.bmp");
+    EXPECT_EQ(qGray(shownPicture().pixel(5, 5)), 10);
+
+    window->findChild<QPushButton *>("cmdDisplayImage")->setEnabled(true);
+    const int expectedGrey[] = {240, 10, 240};
+    const int expectedSide[] = {2, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        click("cmdDisplayImage");
+        EXPECT_EQ(window->lSideIndex, expectedSide[i]);
+        EXPECT_EQ(window->sImageFile, sideImageFileName(expectedSide[i]));
+        EXPECT_EQ(qGray(shownPicture().pixel(5, 5)), expectedGrey[i]);
+    }
+    EXPECT_TRUE(statusLines().isEmpty());
+}
+
+TEST_F(ScanWindow, PictureOfARescanIsTheNewOne)
+{
+    scan({{24, 8, std::string(24 * 8, char(10)), {}, {}}});
+    EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 10);
+    scan({{24, 8, std::string(24 * 8, char(200)), {}, {}}});
+    EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 200);
+}
+
+TEST_F(ScanWindow, MissingSideFileIsListedAndTheBlankShown)
+{
+    scan({{24, 8, std::string(24 * 8, char(10)), {}, {}}, {24, 8, std::string(24 * 8, char(10)), {}, {}}});
+    std::filesystem::remove(window->imageFolder().sideImageFile(2));
+    click("cmdDisplayImage"); // disabled: nothing happens
+    EXPECT_EQ(window->lSideIndex, 1);
+    window->ShowNextSide();
+    EXPECT_EQ(statusLines(), (QStringList{"Internal Error", "ShowNextSide In fServer",
+                                          "Error:  53, File not found (temp 2.bmp)"}));
+    EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 255);
+}
+
+TEST_F(ScanWindow, PrintImageSendsTheSideShownAsBitImageBands)
+{
+    // The scan's bottom row is black in columns 0 to 7: it is the side file's
+    // stored row 0, the first printed column.
+    std::string pixels(24 * 8, char(255));
+    pixels.replace(7 * 24, 8, 8, '\0');
+    scan({{24, 8, pixels, {}, {}}});
+    click("cmdPrintScan");
+    EXPECT_EQ(
+        rig.tcp.written(),
+        zel::hex(
+            "1B 40  1B 63 30 02"
+            "1B 2A 21 08 00  FF 00 00  00 00 00  00 00 00  00 00 00  00 00 00  00 00 00  00 00 00  00 00 00"
+            "0C  1D 56 42 40 0C"));
+    EXPECT_EQ(rig.tcp.writes.size(), 1u) << "one write, so nothing comes between the bands";
+    EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+TEST_F(ScanWindow, PrintImageWithoutAScanShowsTheBoxAndSendsNothing)
+{
+    rig.prompter.answers.push_back(MessageAnswer::Ok);
+    click("cmdPrintScan");
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0], (Message{"No Scans Available for Printing", "Zel Printer Demo",
+                                              MessageIcon::None, MessageButtons::Ok}));
+    EXPECT_TRUE(rig.tcp.writes.empty());
+
+    scan({{24, 8, std::string(24 * 8, '\0'), {}, {}}});
+    std::filesystem::remove(window->imageFolder().sideImageFile(1));
+    rig.prompter.answers.push_back(MessageAnswer::Ok);
+    click("cmdPrintScan");
+    EXPECT_EQ(rig.prompter.shown.size(), 2u);
+    EXPECT_TRUE(rig.tcp.writes.empty());
+}
+
+TEST_F(ScanWindow, PrintImageWaitsForNoOtherJob)
+{
+    scan({{24, 8, std::string(24 * 8, '\0'), {}, {}}});
+    jobRunning = true;
+    click("cmdPrintScan");
+    EXPECT_TRUE(rig.tcp.writes.empty());
+    EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+TEST_F(ScanWindow, MicrTextIsShownOnlyWhenThereIsOne)
+{
+    auto *text = control<QLineEdit>("txtMicr");
+    window->ShowMicrText(std::string("A021000021A 12345678C 0101"));
+    EXPECT_EQ(text->text(), "A021000021A 12345678C 0101");
+    window->ShowMicrText(std::nullopt);
+    EXPECT_EQ(text->text(), "A021000021A 12345678C 0101");
+}
+
+TEST_F(ScanWindow, ShowErrorAddsThreeLines)
+{
+    window->ShowError("modTiff", "GetValues", 9, "Subscript out of range");
+    EXPECT_EQ(statusLines(),
+              (QStringList{"Internal Error", "GetValues In modTiff", "Error:  9, Subscript out of range"}));
+}
+
+TEST_F(ScanWindow, ExitClosesTheImageServerAndTheWindow)
+{
+    QSignalSpy server(window.data(), &fServer::closeImageServer);
+    window->show();
+    click("CancelServer");
+    EXPECT_EQ(server.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+} // namespace
+} // namespace zel::imaging
