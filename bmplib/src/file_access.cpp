@@ -167,12 +167,15 @@ int File::release()
 
 namespace {
 
-bool readAt(int descriptor, std::uint8_t *into, std::size_t count, off_t offset)
+// Moves `count` bytes at `offset` with pread or pwrite, retrying short and
+// interrupted transfers; false when the file ends early or a call fails.
+template <typename Byte, typename Transfer>
+bool transferAt(int descriptor, Byte *bytes, std::size_t count, off_t offset, Transfer transfer)
 {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t result =
-            pread(descriptor, into + done, count - done, offset + static_cast<off_t>(done));
+            transfer(descriptor, bytes + done, count - done, offset + static_cast<off_t>(done));
         if (result < 0 && errno == EINTR)
             continue;
         if (result <= 0)
@@ -182,19 +185,14 @@ bool readAt(int descriptor, std::uint8_t *into, std::size_t count, off_t offset)
     return true;
 }
 
+bool readAt(int descriptor, std::uint8_t *into, std::size_t count, off_t offset)
+{
+    return transferAt(descriptor, into, count, offset, ::pread);
+}
+
 bool writeAt(int descriptor, const std::uint8_t *from, std::size_t count, off_t offset)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t result =
-            pwrite(descriptor, from + done, count - done, offset + static_cast<off_t>(done));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        done += static_cast<std::size_t>(result);
-    }
-    return true;
+    return transferAt(descriptor, from, count, offset, ::pwrite);
 }
 
 } // namespace
