@@ -81,7 +81,9 @@ HRESULT registerServerScript(const registry::Script &script, const void *address
         return E_UNEXPECTED;
     try {
         registry::Registry::forCurrentUser().update(registry::Root::ClassesRoot, [&](registry::Hive &hive) {
-            registry::registerScript(hive, script, {{"MODULE", path}});
+            registry::registerScript(
+                hive, script,
+                {{"MODULE", path}, {"MODULEDIR", std::filesystem::path(path).parent_path().string()}});
         });
     } catch (const registry::RegistryError &) {
         return E_ACCESSDENIED;

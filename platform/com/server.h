@@ -51,7 +51,8 @@ HRESULT classObjectFor(const CLSID &served, ServerModule &module, ClassFactory::
 std::string modulePathOf(const void *address);
 
 // Applies script to the classes hive of the user's registry, with %MODULE%
-// standing for the library that holds addressInModule; the unregistering
+// standing for the library that holds addressInModule and %MODULEDIR% for its
+// folder; the unregistering
 // counterpart takes it out by its removal rules.
 HRESULT registerServerScript(const registry::Script &script, const void *addressInModule);
 HRESULT unregisterServerScript(const registry::Script &script);

@@ -1,0 +1,131 @@
+#include "connection_point.h"
+
+#include "com/apartment.h"
+
+#include <algorithm>
+#include <new>
+
+namespace zel::usb {
+
+using namespace com;
+
+ConnectionPoint::ConnectionPoint(IConnectionPointContainer &container, const IID &iid)
+    : container_(container), iid_(iid)
+{}
+
+ConnectionPoint::~ConnectionPoint()
+{
+    for (std::uint32_t cookie : slots_)
+        if (cookie)
+            RevokeInterfaceFromGlobal(cookie);
+}
+
+HRESULT ConnectionPoint::QueryInterface(const IID &iid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
+        *object = static_cast<IConnectionPoint *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT ConnectionPoint::GetConnectionInterface(IID *iid)
+{
+    if (!iid)
+        return E_POINTER;
+    *iid = iid_;
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer **container)
+{
+    if (!container)
+        return E_POINTER;
+    *container = &container_;
+    container_.AddRef();
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::Advise(IUnknown *sink, std::uint32_t *cookie)
+{
+    if (!sink || !cookie)
+        return E_POINTER;
+    *cookie = 0;
+    IUnknown *events = nullptr;
+    const HRESULT found = sink->QueryInterface(iid_, reinterpret_cast<void **>(&events));
+    if (found == E_NOINTERFACE)
+        return CONNECT_E_CANNOTCONNECT;
+    if (FAILED(found))
+        return found;
+    HRESULT result = S_OK;
+    {
+        const std::lock_guard lock(sinkLock_);
+        std::uint32_t registered = 0;
+        result = RegisterInterfaceInGlobal(events, iid_, &registered);
+        if (SUCCEEDED(result)) {
+            try {
+                const auto free = std::find(slots_.begin(), slots_.end(), 0u);
+                if (free != slots_.end())
+                    *free = registered;
+                else
+                    slots_.push_back(registered);
+                *cookie = registered;
+            } catch (const std::bad_alloc &) {
+                RevokeInterfaceFromGlobal(registered);
+                result = CONNECT_E_ADVISELIMIT;
+            }
+        }
+    }
+    events->Release();
+    return result;
+}
+
+HRESULT ConnectionPoint::Unadvise(std::uint32_t cookie)
+{
+    {
+        const std::lock_guard lock(sinkLock_);
+        const auto found = cookie ? std::find(slots_.begin(), slots_.end(), cookie) : slots_.end();
+        if (found == slots_.end())
+            return CONNECT_E_NOCONNECTION;
+        *found = 0;
+    }
+    return RevokeInterfaceFromGlobal(cookie);
+}
+
+HRESULT ConnectionPoint::EnumConnections(IEnumConnections **connections)
+{
+    if (!connections)
+        return E_POINTER;
+    *connections = nullptr;
+    return E_NOTIMPL;
+}
+
+void ConnectionPoint::raise(DISPID method)
+{
+    std::size_t count = 0;
+    {
+        const std::lock_guard lock(sinkLock_);
+        count = slots_.size();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        IDispatch *sink = nullptr;
+        {
+            const std::lock_guard lock(sinkLock_);
+            if (i < slots_.size() && slots_[i] &&
+                FAILED(GetInterfaceFromGlobal(slots_[i], iid_, reinterpret_cast<void **>(&sink))))
+                sink = nullptr;
+        }
+        if (!sink)
+            continue;
+        DISPPARAMS none;
+        sink->Invoke(method, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr,
+                     nullptr);
+        sink->Release();
+    }
+}
+
+} // namespace zel::usb

@@ -1,0 +1,121 @@
+// The control object UsbComm: a serial-port-like connection to a USB printer
+// behind the dual interface IUsbComm, with the OnComm event.
+#pragma once
+
+#include "com/server.h"
+#include "connection_point.h"
+#include "receive_queue.h"
+#include "usb_comm_interface.h"
+#include "usb_device_port.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace zel::usb {
+
+// The library's count of objects and locks (DllCanUnloadNow).
+com::ServerModule &usbModule();
+
+class UsbComm final : public IUsbComm,
+                      public com::ISupportErrorInfo,
+                      public com::IConnectionPointContainer,
+                      public IUsbDevicePortSite
+{
+public:
+    // What the class factory calls.
+    static com::HRESULT create(const com::IID &iid, void **object);
+
+    com::HRESULT QueryInterface(const com::IID &iid, void **object) override;
+    com::ULONG AddRef() override;
+    com::ULONG Release() override;
+
+    com::HRESULT GetTypeInfoCount(std::uint32_t *count) override;
+    com::HRESULT GetTypeInfo(std::uint32_t index, com::LCID locale, com::ITypeInfo **info) override;
+    com::HRESULT GetIDsOfNames(const com::IID &iid, com::OLECHAR **names, std::uint32_t count,
+                               com::LCID locale, com::DISPID *ids) override;
+    com::HRESULT Invoke(com::DISPID member, const com::IID &iid, com::LCID locale, std::uint16_t flags,
+                        com::DISPPARAMS *parameters, VARIANT *result, com::EXCEPINFO *exception,
+                        std::uint32_t *argumentError) override;
+
+    HRESULT get_VersionString(BSTR *pVal) override;
+    HRESULT get_PortOpen(VARIANT_BOOL *pVal) override;
+    HRESULT put_PortOpen(VARIANT_BOOL newVal) override;
+    HRESULT get_InBufferCount(std::int16_t *pVal) override;
+    HRESULT put_InBufferCount(std::int16_t newVal) override;
+    HRESULT get_InBufferSize(std::int16_t *pVal) override;
+    HRESULT put_InBufferSize(std::int16_t newVal) override;
+    HRESULT get_InputLen(std::int16_t *pVal) override;
+    HRESULT put_InputLen(std::int16_t newVal) override;
+    HRESULT get_CommPort(std::int16_t *pVal) override;
+    HRESULT put_CommPort(std::int16_t newVal) override;
+    HRESULT get_CDTimeout(std::int32_t *pVal) override;
+    HRESULT put_CDTimeout(std::int32_t newVal) override;
+    HRESULT get_CDHolding(VARIANT_BOOL *pVal) override;
+    HRESULT get_OutBufferSize(std::int16_t *pVal) override;
+    HRESULT put_OutBufferSize(std::int16_t newVal) override;
+    HRESULT get_Input(VARIANT *pVal) override;
+    HRESULT put_Output(VARIANT newVal) override;
+    HRESULT get_RThreshold(std::int16_t *pVal) override;
+    HRESULT put_RThreshold(std::int16_t newVal) override;
+    HRESULT get_Settings(BSTR *pVal) override;
+    HRESULT put_Settings(BSTR newVal) override;
+    HRESULT get_SThreshold(std::int16_t *pVal) override;
+    HRESULT put_SThreshold(std::int16_t newVal) override;
+    HRESULT put_OutBufferCount(std::int16_t newVal) override;
+    HRESULT get_OutBufferCount(std::int16_t *pVal) override;
+    HRESULT get_CommEvent(std::int16_t *pVal) override;
+    HRESULT put_CommEvent(std::int16_t newVal) override;
+    HRESULT get_DSRHolding(VARIANT_BOOL *pVal) override;
+    HRESULT get_CTSHolding(VARIANT_BOOL *pVal) override;
+    HRESULT get_Handshaking(HandshakeConstants *pVal) override;
+    HRESULT put_Handshaking(HandshakeConstants newVal) override;
+    HRESULT AboutBox() override;
+
+    com::HRESULT InterfaceSupportsErrorInfo(const com::IID &iid) override;
+
+    com::HRESULT EnumConnectionPoints(com::IEnumConnectionPoints **points) override;
+    com::HRESULT FindConnectionPoint(const com::IID &iid, com::IConnectionPoint **point) override;
+
+    com::HRESULT SetDevicePort(std::shared_ptr<UsbDevicePort> port) override;
+
+private:
+    UsbComm();
+    ~UsbComm();
+
+    HRESULT openPort();
+    HRESULT closePort();
+    void stopReadThread();
+    void ReadThreadFunction();
+    void Fire_OnComm();
+
+    std::atomic<com::ULONG> references_{1};
+
+    std::atomic<std::int32_t> open_{0};
+    std::atomic<std::int16_t> inBufferSize_{1000};
+    std::atomic<std::int16_t> inputLen_{0};
+    std::atomic<std::int16_t> commPort_{1};
+    std::atomic<std::int32_t> cdTimeout_{5000};
+    std::atomic<std::int16_t> outBufferSize_{1000};
+    std::atomic<std::int16_t> rThreshold_{0};
+    std::u16string settings_;
+    std::atomic<std::int16_t> sThreshold_{0};
+    std::atomic<std::int16_t> outBufferCount_{0};
+    std::atomic<std::int16_t> commEvent_{0};
+    std::atomic<std::int32_t> handshaking_{comNone};
+    std::atomic<std::int32_t> cdFlag_{0};
+    std::atomic<std::int32_t> ctsFlag_{0};
+    std::atomic<std::int32_t> dsrFlag_{0};
+    std::int32_t fireEvents_ = 1;
+
+    ReceiveQueue queue_;
+    std::thread readThread_;
+    std::atomic<std::int32_t> m_KillTheReadThread{0};
+    std::shared_ptr<UsbDevicePort> port_;
+
+    ConnectionPoint propertyNotify_;
+    ConnectionPoint commEvents_;
+};
+
+} // namespace zel::usb
