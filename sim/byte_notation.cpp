@@ -92,7 +92,9 @@ private:
         for (const ControlCodeName &code : controlCodeNames)
             if (code.name == word)
                 return Bytes(1, static_cast<char>(code.value));
-        if (word.size() == 1 && word[0] > 0x20 && word[0] < 0x7F)
+        // A lone digit is more likely a hex byte with a digit missing than
+        // the character; the character is written '0'.
+        if (word.size() == 1 && word[0] > 0x20 && word[0] < 0x7F && !(word[0] >= '0' && word[0] <= '9'))
             return Bytes(word);
         if (word.empty())
             fail(column, "a repetition needs a token before '*'");
@@ -186,6 +188,18 @@ std::string toHex(std::string_view data)
     return out;
 }
 
+std::string quoteText(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
 std::string formatBytes(std::string_view data)
 {
     std::string out;
@@ -200,13 +214,8 @@ std::string formatBytes(std::string_view data)
             ++run;
         if (run - i >= 3) {
             separate();
-            out.push_back('"');
-            for (; i < run; ++i) {
-                if (data[i] == '"' || data[i] == '\\')
-                    out.push_back('\\');
-                out.push_back(data[i]);
-            }
-            out.push_back('"');
+            out += quoteText(data.substr(i, run - i));
+            i = run;
             continue;
         }
         separate();

@@ -25,7 +25,8 @@ using NotationVariables = std::map<std::string, Bytes, std::less<>>;
 //   "text"        the text's bytes (\" and \\ are the only escapes)
 //   'x'           one character
 //   ESC GS LF ..  control-code names (see controlCodeNames in the .cpp)
-//   @ a !         any other single printable character stands for itself
+//   @ a !         any other single printable character but a digit stands
+//                 for itself
 //   {NAME}        the bytes of a variable
 //   TOKEN*N       the token repeated N times (N decimal)
 // A '#' outside quotes starts a comment. Throws NotationError with the column.
@@ -34,6 +35,9 @@ Bytes parseBytes(std::string_view text, const NotationVariables &variables = {})
 // The bytes written back in the notation: runs of three or more printable
 // characters as quoted text, everything else as hex.
 std::string formatBytes(std::string_view data);
+
+// Printable ASCII text as a quoted token.
+std::string quoteText(std::string_view text);
 
 // Plain hex ("1B 40 00") for messages.
 std::string toHex(std::string_view data);

@@ -375,6 +375,35 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
     return Step::Done;
 }
 
+std::string formatStream(std::string_view data)
+{
+    std::string out;
+    for (const ScannedItem &item : scanStream(data, CommandScanner::Mode::Lenient)) {
+        if (!out.empty())
+            out.push_back(' ');
+        if (item.kind == ScannedItem::Kind::Command) {
+            out += toHex(item.bytes);
+            continue;
+        }
+        // Text: printable runs quoted, other bytes in hex.
+        std::size_t i = 0;
+        while (i < item.bytes.size()) {
+            std::size_t run = i;
+            while (run < item.bytes.size() && item.bytes[run] >= 0x20 && item.bytes[run] < 0x7F)
+                ++run;
+            if (i > 0)
+                out.push_back(' ');
+            if (run > i) {
+                out += quoteText(std::string_view(item.bytes).substr(i, run - i));
+                i = run;
+            } else {
+                out += toHex(item.bytes.substr(i++, 1));
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<ScannedItem> scanStream(std::string_view data, CommandScanner::Mode mode, ScannerOptions options)
 {
     CommandScanner scanner(mode, std::move(options));

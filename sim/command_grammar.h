@@ -95,6 +95,11 @@ private:
     bool failed_ = false;
 };
 
+// The bytes in the byte notation, split by the grammar: each command in hex,
+// text quoted. Bytes that are no command come out as text or hex, so the
+// notation always reads back to the same bytes.
+std::string formatStream(std::string_view data);
+
 // Scans a whole stream at once.
 std::vector<ScannedItem> scanStream(std::string_view data, CommandScanner::Mode mode,
                                     ScannerOptions options = {});

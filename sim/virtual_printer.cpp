@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <future>
 #include <map>
@@ -76,6 +77,14 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
+struct Endpoint;
+
+struct Step
+{
+    Milliseconds delay{0};
+    std::function<void(Endpoint &)> run;
+};
+
 struct Endpoint
 {
     int id = 0; // TCP connection number, 0 for the other links
@@ -84,7 +93,8 @@ struct Endpoint
     CommandScanner scanner{CommandScanner::Mode::Lenient};
     Bytes out;
     bool closeWhenFlushed = false;
-    Clock::time_point busyUntil{};
+    std::deque<Step> steps; // of the answers still to go out
+    bool stepArmed = false;
 };
 
 struct ImageTransfer
@@ -146,14 +156,16 @@ private:
     void run();
     void openListener();
     void closeListener();
-    void acceptConnection();
+    bool acceptConnection();
     void readEndpoint(Endpoint &endpoint);
     void onCommand(Endpoint &endpoint, const ScannedItem &command);
     bool answerByRule(Endpoint &endpoint, const ScannedItem &command);
     void answerScan(Endpoint &endpoint, const ScannedItem &command);
     void deliverImage(int endpointId, LinkKind link, const ScanScript &scan);
     void schedule(Endpoint &endpoint, const Answer &answer);
-    void writeTo(LinkKind link, int id, const Bytes &data);
+    void enqueue(Endpoint &endpoint, Milliseconds delay, std::function<void(Endpoint &)> run);
+    void armNextStep(Endpoint &endpoint);
+    void writeTo(Endpoint &endpoint, const Bytes &data);
     void flush(Endpoint &endpoint);
     void finishEndpoint(Endpoint &endpoint, AfterAnswer how);
     Endpoint *find(LinkKind link, int id);
@@ -402,8 +414,8 @@ void VirtualPrinter::Engine::record(bool received, const Endpoint &endpoint, con
 {
     RecordedWrite write{endpoint.link, endpoint.id, sinceStart(), data};
     const std::string where = stamp(write.at) + " " + endpointName(endpoint.link, endpoint.id);
-    writeRecordLine(received ? "W " + formatBytes(data) + "  # " + where
-                             : "# sent " + where + ": " + formatBytes(data));
+    writeRecordLine(received ? "W " + formatStream(data) + "  # " + where
+                             : "# sent " + where + ": " + formatStream(data));
     {
         std::lock_guard lock(mutex_);
         (received ? recording_.received : recording_.sent).push_back(std::move(write));
@@ -439,6 +451,8 @@ void VirtualPrinter::Engine::run()
         for (auto &transfer : transfers_)
             descriptors.push_back({transfer->fd, short(transfer->done ? POLLIN : POLLOUT), 0});
 
+        const std::size_t polledEndpoints = endpoints_.size();
+        const std::size_t polledTransfers = transfers_.size();
         const Clock::time_point now = Clock::now();
         if (now >= stopTime_) {
             recordEvent(PrinterEvent::Kind::StoppedByItself, 0, {});
@@ -468,11 +482,10 @@ void VirtualPrinter::Engine::run()
         }
         if (descriptors[1].fd >= 0 && descriptors[1].fd == listenFd_ && (descriptors[1].revents & POLLIN))
             acceptConnection();
-        // The endpoints and transfers polled are the first ones of their lists;
-        // tasks and accepts only add after them or mark them closed.
+        // The endpoints and transfers polled are the first ones of their lists:
+        // tasks and accepts only add behind them or mark them closed.
         std::size_t index = 2;
-        const std::size_t endpointCount = descriptors.size() - 2 - transfers_.size();
-        for (std::size_t i = 0; i < endpointCount && i < endpoints_.size(); ++i, ++index) {
+        for (std::size_t i = 0; i < polledEndpoints; ++i, ++index) {
             Endpoint &endpoint = *endpoints_[i];
             if (endpoint.fd < 0 || endpoint.fd != descriptors[index].fd)
                 continue;
@@ -482,8 +495,9 @@ void VirtualPrinter::Engine::run()
             if (endpoint.fd >= 0 && (events & (POLLIN | POLLHUP | POLLERR)))
                 readEndpoint(endpoint);
         }
-        for (std::size_t i = 0; index < descriptors.size() && i < transfers_.size(); ++i, ++index)
-            if (transfers_[i]->fd == descriptors[index].fd && descriptors[index].revents)
+        for (std::size_t i = 0; i < polledTransfers; ++i, ++index)
+            if (transfers_[i]->fd >= 0 && transfers_[i]->fd == descriptors[index].fd &&
+                descriptors[index].revents)
                 serviceTransfer(*transfers_[i], descriptors[index].revents);
 
         const Clock::time_point after = Clock::now();
@@ -505,11 +519,11 @@ void VirtualPrinter::Engine::run()
     notifyChanged();
 }
 
-void VirtualPrinter::Engine::acceptConnection()
+bool VirtualPrinter::Engine::acceptConnection()
 {
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
-        return;
+        return false;
     const int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     auto endpoint = std::make_unique<Endpoint>();
@@ -518,6 +532,7 @@ void VirtualPrinter::Engine::acceptConnection()
     endpoint->fd = fd;
     recordEvent(PrinterEvent::Kind::Connected, endpoint->id, {});
     endpoints_.push_back(std::move(endpoint));
+    return true;
 }
 
 void VirtualPrinter::Engine::readEndpoint(Endpoint &endpoint)
@@ -610,10 +625,9 @@ void VirtualPrinter::Engine::answerScan(Endpoint &endpoint, const ScannedItem &c
 void VirtualPrinter::Engine::deliverImage(int endpointId, LinkKind link, const ScanScript &scan)
 {
     Endpoint *endpoint = find(link, endpointId);
-    const Clock::time_point at = endpoint ? std::max(Clock::now(), endpoint->busyUntil) : Clock::now();
+    if (!endpoint)
+        return;
     if (imageChannel_ == 0x00) {
-        if (!endpoint)
-            return;
         Answer answer;
         const std::size_t chunk = scan.chunkSize ? scan.chunkSize : scan.image.size();
         for (std::size_t offset = 0; offset < scan.image.size(); offset += chunk)
@@ -621,29 +635,49 @@ void VirtualPrinter::Engine::deliverImage(int endpointId, LinkKind link, const S
         schedule(*endpoint, answer);
         return;
     }
-    timers_.emplace(at, [this, scan] { startTransfer(scan); });
+    enqueue(*endpoint, Milliseconds(0), [this, scan](Endpoint &) { startTransfer(scan); });
 }
 
 void VirtualPrinter::Engine::schedule(Endpoint &endpoint, const Answer &answer)
 {
-    // Answers on one link go out in the order of their commands, as from a
-    // printer that works through its input one command after the other.
-    Clock::time_point at = std::max(Clock::now(), endpoint.busyUntil);
     std::size_t budget = answer.cutAfter.value_or(static_cast<std::size_t>(-1));
-    const LinkKind link = endpoint.link;
-    const int id = endpoint.id;
     for (const AnswerPiece &piece : answer.pieces) {
-        at += piece.delay;
         Bytes bytes = piece.bytes.substr(0, budget);
         budget -= bytes.size();
-        timers_.emplace(at, [this, link, id, bytes = std::move(bytes)] { writeTo(link, id, bytes); });
+        enqueue(endpoint, piece.delay,
+                [this, bytes = std::move(bytes)](Endpoint &target) { writeTo(target, bytes); });
     }
-    endpoint.busyUntil = at;
     if (answer.after != AfterAnswer::Nothing)
-        timers_.emplace(at, [this, link, id, how = answer.after] {
-            if (Endpoint *target = find(link, id))
-                finishEndpoint(*target, how);
-        });
+        enqueue(endpoint, Milliseconds(0),
+                [this, how = answer.after](Endpoint &target) { finishEndpoint(target, how); });
+}
+
+// The steps of the answers on one link run one after the other, each after
+// its pause counted from the step before, as from a printer that works
+// through its input one command at a time.
+void VirtualPrinter::Engine::enqueue(Endpoint &endpoint, Milliseconds delay,
+                                     std::function<void(Endpoint &)> run)
+{
+    endpoint.steps.push_back(Step{delay, std::move(run)});
+    if (!endpoint.stepArmed)
+        armNextStep(endpoint);
+}
+
+void VirtualPrinter::Engine::armNextStep(Endpoint &endpoint)
+{
+    endpoint.stepArmed = !endpoint.steps.empty() && endpoint.fd >= 0;
+    if (!endpoint.stepArmed)
+        return;
+    timers_.emplace(Clock::now() + endpoint.steps.front().delay,
+                    [this, link = endpoint.link, id = endpoint.id] {
+                        Endpoint *target = find(link, id);
+                        if (!target || target->steps.empty())
+                            return;
+                        Step step = std::move(target->steps.front());
+                        target->steps.pop_front();
+                        step.run(*target);
+                        armNextStep(*target);
+                    });
 }
 
 Endpoint *VirtualPrinter::Engine::find(LinkKind link, int id)
@@ -654,14 +688,13 @@ Endpoint *VirtualPrinter::Engine::find(LinkKind link, int id)
     return nullptr;
 }
 
-void VirtualPrinter::Engine::writeTo(LinkKind link, int id, const Bytes &data)
+void VirtualPrinter::Engine::writeTo(Endpoint &endpoint, const Bytes &data)
 {
-    Endpoint *endpoint = find(link, id);
-    if (!endpoint || data.empty() || endpoint->closeWhenFlushed)
+    if (endpoint.fd < 0 || data.empty() || endpoint.closeWhenFlushed)
         return;
-    record(false, *endpoint, data);
-    endpoint->out += data;
-    flush(*endpoint);
+    record(false, endpoint, data);
+    endpoint.out += data;
+    flush(endpoint);
 }
 
 void VirtualPrinter::Engine::flush(Endpoint &endpoint)
@@ -923,9 +956,12 @@ void VirtualPrinter::setRefusing(bool refusing)
 {
     Engine &engine = *engine_;
     engine.call([&engine, refusing] {
-        if (refusing)
+        if (refusing) {
+            // Connections the system already completed count as taken.
+            while (engine.listenFd_ >= 0 && engine.acceptConnection()) {
+            }
             engine.closeListener();
-        else if (engine.listenFd_ < 0 && engine.options_.tcp)
+        } else if (engine.listenFd_ < 0 && engine.options_.tcp)
             engine.openListener();
     });
 }
