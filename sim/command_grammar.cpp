@@ -170,7 +170,11 @@ std::vector<ScannedItem> CommandScanner::feed(std::string_view data)
 {
     if (failed_)
         return {};
-    pending_.append(data);
+    if (start_ > 0 && start_ * 2 >= buffer_.size()) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    buffer_.append(data);
     return scan(false);
 }
 
@@ -184,7 +188,7 @@ std::vector<ScannedItem> CommandScanner::finish()
 std::vector<ScannedItem> CommandScanner::scan(bool atEnd)
 {
     std::vector<ScannedItem> out;
-    while (!pending_.empty() && !failed_)
+    while (start_ < buffer_.size() && !failed_)
         if (scanOne(atEnd, out) == Step::NeedMore)
             break;
     return out;
@@ -196,7 +200,7 @@ void CommandScanner::emit(ScannedItem::Kind kind, std::size_t length, const Comm
     ScannedItem item;
     item.kind = kind;
     item.offset = pendingOffset_;
-    item.bytes = pending_.substr(0, length);
+    item.bytes = Bytes(pending().substr(0, length));
     item.spec = spec;
     // Lenient scans pass rejected bytes on as text; join them with the text before.
     if (kind == ScannedItem::Kind::Text && !out.empty() && out.back().kind == ScannedItem::Kind::Text &&
@@ -204,7 +208,7 @@ void CommandScanner::emit(ScannedItem::Kind kind, std::size_t length, const Comm
         out.back().bytes += item.bytes;
     else
         out.push_back(std::move(item));
-    pending_.erase(0, length);
+    start_ += length;
     pendingOffset_ += length;
 }
 
@@ -217,7 +221,7 @@ void CommandScanner::reject(const std::string &why, std::vector<ScannedItem> &ou
     ScannedItem item;
     item.kind = ScannedItem::Kind::Error;
     item.offset = pendingOffset_;
-    item.bytes = pending_.substr(0, std::min<std::size_t>(pending_.size(), 8));
+    item.bytes = Bytes(pending().substr(0, 8));
     item.error = "offset " + std::to_string(pendingOffset_) + ": " + why;
     out.push_back(std::move(item));
     failed_ = true;
@@ -225,10 +229,11 @@ void CommandScanner::reject(const std::string &why, std::vector<ScannedItem> &ou
 
 CommandScanner::Step CommandScanner::scanOne(bool atEnd, std::vector<ScannedItem> &out)
 {
-    const auto first = static_cast<unsigned char>(pending_[0]);
+    const std::string_view pending = this->pending();
+    const auto first = static_cast<unsigned char>(pending[0]);
     if (isText(first)) {
         std::size_t length = 1;
-        while (length < pending_.size() && isText(static_cast<unsigned char>(pending_[length])))
+        while (length < pending.size() && isText(static_cast<unsigned char>(pending[length])))
             ++length;
         emit(ScannedItem::Kind::Text, length, nullptr, out);
         return Step::Done;
@@ -241,9 +246,9 @@ CommandScanner::Step CommandScanner::scanOne(bool atEnd, std::vector<ScannedItem
     std::size_t nearestLength = 0;
     bool couldGrow = false;
     for (const CommandSpec &spec : commandTable()) {
-        const std::size_t compared = std::min(spec.prefix.size(), pending_.size());
+        const std::size_t compared = std::min(spec.prefix.size(), pending.size());
         std::size_t common = 0;
-        while (common < compared && spec.prefix[common] == pending_[common])
+        while (common < compared && spec.prefix[common] == pending[common])
             ++common;
         if (common > nearestLength) {
             nearestLength = common;
@@ -252,15 +257,15 @@ CommandScanner::Step CommandScanner::scanOne(bool atEnd, std::vector<ScannedItem
         if (common == spec.prefix.size()) {
             if (!best || spec.prefix.size() > best->prefix.size())
                 best = &spec;
-        } else if (common == pending_.size()) {
+        } else if (common == pending.size()) {
             couldGrow = true;
         }
     }
     if (couldGrow && !atEnd) {
         bool longerThanBest = false;
         for (const CommandSpec &spec : commandTable())
-            if ((!best || spec.prefix.size() > best->prefix.size()) && spec.prefix.size() > pending_.size() &&
-                spec.prefix.compare(0, pending_.size(), pending_) == 0)
+            if ((!best || spec.prefix.size() > best->prefix.size()) && spec.prefix.size() > pending.size() &&
+                spec.prefix.compare(0, pending.size(), pending) == 0)
                 longerThanBest = true;
         if (longerThanBest)
             return Step::NeedMore;
@@ -268,15 +273,15 @@ CommandScanner::Step CommandScanner::scanOne(bool atEnd, std::vector<ScannedItem
     if (best)
         return scanCommand(*best, atEnd, out);
     if (nearest && nearestLength >= 2)
-        reject(describe(*nearest) + ": " + toHex(pending_.substr(0, nearest->prefix.size())) +
-                   (pending_.size() < nearest->prefix.size() ? " (stream ends inside the command)"
-                                                             : " is not among its parameter values"),
+        reject(describe(*nearest) + ": " + toHex(pending.substr(0, nearest->prefix.size())) +
+                   (pending.size() < nearest->prefix.size() ? " (stream ends inside the command)"
+                                                            : " is not among its parameter values"),
                out);
-    else if (nearest && pending_.size() == 1 && (first == 0x1B || first == 0x1D || first == 0x1F))
-        reject("stream ends after " + toHex(pending_) + " without a command byte", out);
+    else if (nearest && pending.size() == 1 && (first == 0x1B || first == 0x1D || first == 0x1F))
+        reject("stream ends after " + toHex(pending) + " without a command byte", out);
     else
-        reject("stray byte " + toHex(pending_.substr(0, 1)) +
-                   (pending_.size() > 1 ? " (followed by " + toHex(pending_.substr(1, 1)) + ")" : ""),
+        reject("stray byte " + toHex(pending.substr(0, 1)) +
+                   (pending.size() > 1 ? " (followed by " + toHex(pending.substr(1, 1)) + ")" : ""),
                out);
     return Step::Done;
 }
@@ -284,17 +289,18 @@ CommandScanner::Step CommandScanner::scanOne(bool atEnd, std::vector<ScannedItem
 CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool atEnd,
                                                  std::vector<ScannedItem> &out)
 {
+    const std::string_view pending = this->pending();
     const std::size_t head = spec.prefix.size() + spec.parameters.size();
-    if (pending_.size() < head) {
+    if (pending.size() < head) {
         if (!atEnd)
             return Step::NeedMore;
-        reject(describe(spec) + " (" + toHex(pending_) + "): stream ends before its parameters", out);
+        reject(describe(spec) + " (" + toHex(pending) + "): stream ends before its parameters", out);
         return Step::Done;
     }
     for (std::size_t i = 0; i < spec.parameters.size(); ++i) {
-        const char value = pending_[spec.prefix.size() + i];
+        const char value = pending[spec.prefix.size() + i];
         if (!spec.parameters[i].empty() && spec.parameters[i].find(value) == Bytes::npos) {
-            reject(describe(spec) + " (" + toHex(pending_.substr(0, head)) + "): parameter " +
+            reject(describe(spec) + " (" + toHex(pending.substr(0, head)) + "): parameter " +
                        toHex(std::string_view(&value, 1)) + " is not among its values " +
                        toHex(spec.parameters[i]),
                    out);
@@ -302,7 +308,7 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
         }
     }
     auto parameter = [&](std::size_t i) -> std::uint64_t {
-        return static_cast<unsigned char>(pending_[spec.prefix.size() + i]);
+        return static_cast<unsigned char>(pending[spec.prefix.size() + i]);
     };
 
     std::uint64_t dataLength = 0;
@@ -311,22 +317,22 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
         break;
     case DataForm::NulTerminated:
     case DataForm::Digits: {
-        const std::size_t end = pending_.find('\0', head);
+        const std::size_t end = pending.find('\0', head);
         const std::size_t limit = spec.data == DataForm::Digits ? spec.dataSize : maximumTerminatedData;
         if (end == Bytes::npos) {
-            if (pending_.size() - head <= limit && !atEnd)
+            if (pending.size() - head <= limit && !atEnd)
                 return Step::NeedMore;
-            reject(describe(spec) + " (" + toHex(pending_.substr(0, head)) + "): data without its closing 00",
+            reject(describe(spec) + " (" + toHex(pending.substr(0, head)) + "): data without its closing 00",
                    out);
             return Step::Done;
         }
         dataLength = end - head + 1;
         if (spec.data == DataForm::Digits) {
-            const std::string_view digits = std::string_view(pending_).substr(head, end - head);
+            const std::string_view digits = pending.substr(head, end - head);
             const bool allDigits =
                 std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
             if (digits.size() != spec.dataSize || !allDigits) {
-                reject(describe(spec) + " (" + toHex(pending_.substr(0, head)) + "): data " + toHex(digits) +
+                reject(describe(spec) + " (" + toHex(pending.substr(0, head)) + "): data " + toHex(digits) +
                            " is not " + std::to_string(spec.dataSize) + " digits",
                        out);
                 return Step::Done;
@@ -350,12 +356,12 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
         dataLength = spec.dataSize;
         break;
     case DataForm::BitmapFile: {
-        if (pending_.size() < head + 6) {
+        if (pending.size() < head + 6) {
             if (!atEnd)
                 return Step::NeedMore;
-        } else if (pending_.compare(head, 2, "BM") == 0) {
+        } else if (pending.compare(head, 2, "BM") == 0) {
             for (std::size_t i = 0; i < 4; ++i)
-                dataLength |= std::uint64_t(static_cast<unsigned char>(pending_[head + 2 + i])) << (8 * i);
+                dataLength |= std::uint64_t(static_cast<unsigned char>(pending[head + 2 + i])) << (8 * i);
             if (dataLength >= 14 && dataLength <= maximumBitmapFile)
                 break;
         }
@@ -363,11 +369,11 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
         return Step::Done;
     }
     }
-    if (pending_.size() < head + dataLength) {
+    if (pending.size() < head + dataLength) {
         if (!atEnd)
             return Step::NeedMore;
-        reject(describe(spec) + " (" + toHex(pending_.substr(0, head)) + "): stream ends " +
-                   std::to_string(head + dataLength - pending_.size()) + " bytes before the end of its data",
+        reject(describe(spec) + " (" + toHex(pending.substr(0, head)) + "): stream ends " +
+                   std::to_string(head + dataLength - pending.size()) + " bytes before the end of its data",
                out);
         return Step::Done;
     }

@@ -88,10 +88,13 @@ private:
               std::vector<ScannedItem> &out);
     void reject(const std::string &why, std::vector<ScannedItem> &out);
 
+    std::string_view pending() const { return std::string_view(buffer_).substr(start_); }
+
     Mode mode_;
     ScannerOptions options_;
-    Bytes pending_;
-    std::size_t pendingOffset_ = 0; // stream offset of pending_[0]
+    Bytes buffer_;
+    std::size_t start_ = 0;         // of the bytes not yet scanned in buffer_
+    std::size_t pendingOffset_ = 0; // stream offset of buffer_[start_]
     bool failed_ = false;
 };
 

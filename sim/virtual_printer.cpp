@@ -413,9 +413,11 @@ const char *eventName(PrinterEvent::Kind kind)
 void VirtualPrinter::Engine::record(bool received, const Endpoint &endpoint, const Bytes &data)
 {
     RecordedWrite write{endpoint.link, endpoint.id, sinceStart(), data};
-    const std::string where = stamp(write.at) + " " + endpointName(endpoint.link, endpoint.id);
-    writeRecordLine(received ? "W " + formatStream(data) + "  # " + where
-                             : "# sent " + where + ": " + formatStream(data));
+    if (recordFile_) {
+        const std::string where = stamp(write.at) + " " + endpointName(endpoint.link, endpoint.id);
+        writeRecordLine(received ? "W " + formatStream(data) + "  # " + where
+                                 : "# sent " + where + ": " + formatStream(data));
+    }
     {
         std::lock_guard lock(mutex_);
         (received ? recording_.received : recording_.sent).push_back(std::move(write));

@@ -114,7 +114,9 @@ TEST(VirtualPrinterScan, UsbStyleReplyCarriesTheLengthAndTheImageFollowsOnTheCom
     EXPECT_EQ(static_cast<std::uint8_t>(reply[3]), 0x00);
     // 635904 = 0009B400, least significant byte first.
     EXPECT_EQ(reply.substr(10), b("00 B4 09 00"));
-    EXPECT_EQ(fixture.client->receive(scan.image.size()), scan.image);
+    const Bytes image = fixture.client->receive(scan.image.size());
+    EXPECT_EQ(image.size(), scan.image.size());
+    EXPECT_TRUE(image == scan.image);
 }
 
 TEST(VirtualPrinterScan, FailedStatusSendsNoImage)
