@@ -1,6 +1,6 @@
+#include "bmp_builder.h"
 #include "imaging/print_image.h"
 #include "imaging/scan_conversion.h"
-#include "temporary_folder.h"
 #include "tiff_builder.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +10,24 @@ namespace {
 
 using Strings = std::vector<zel::Bytes>;
 
-std::string littleEndian(std::uint32_t value, int size)
-{
-    std::string out;
-    for (int i = 0; i < size; ++i)
-        out.push_back(static_cast<char>(value >> (8 * i)));
-    return out;
-}
-
-// A grey bitmap laid out field by field as the side image files are, the
-// pixels given in stored order (bottom row first).
+// A grey bitmap of the side image files' layout, the pixels given in stored
+// order (bottom row first); a negative height is written as a top-down file.
 std::string bitmapFile(std::uint32_t width, std::int32_t height, const std::string &pixels,
-                       int bitsPerPixel = 8)
+                       unsigned bitsPerPixel = 8)
 {
-    const std::uint32_t size = width * static_cast<std::uint32_t>(std::abs(height));
-    std::string file = "BM" + littleEndian(size + 1078, 4) + littleEndian(0, 4) + littleEndian(1078, 4) +
-                       littleEndian(40, 4) + littleEndian(width, 4) + littleEndian(std::uint32_t(height), 4) +
-                       littleEndian(1, 2) + littleEndian(bitsPerPixel, 2) + littleEndian(0, 4) +
-                       littleEndian(size, 4) + std::string(16, '\0');
-    for (int i = 0; i < 256; ++i)
-        file += {char(i), char(i), char(i), '\0'};
-    return file + pixels;
+    const auto rows = static_cast<std::uint32_t>(std::abs(height));
+    zel::test::BmpBuilder builder(width, rows, bitsPerPixel);
+    if (bitsPerPixel == 8) {
+        for (unsigned i = 0; i < 256; ++i)
+            builder.entry(i, {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            builder.index(std::uint32_t(i % width), std::uint32_t(i / width),
+                          static_cast<unsigned char>(pixels[i]));
+    }
+    std::string file = builder.bytes();
+    if (height < 0)
+        zel::test::patch32(file, 22, static_cast<std::uint32_t>(height));
+    return file;
 }
 
 TEST(PrintImage, SmallBitmapGivesTheExactStream)
@@ -104,7 +101,12 @@ TEST(PrintImage, BitmapsItCannotReadAreRefused)
         {"not a bitmap", "XX" + good.substr(2)},
         {"24 bits", bitmapFile(24, 2, std::string(48, '\0'), 24)},
         {"top-down", bitmapFile(24, -2, std::string(48, '\0'))},
-        {"no width", bitmapFile(0, 2, "")},
+        {"no width",
+         [&] {
+             std::string file = good;
+             zel::test::patch32(file, 18, 0);
+             return file;
+         }()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +119,7 @@ TEST(PrintImage, BitmapsItCannotReadAreRefused)
 
 TEST(PrintImage, MissingSideFileMeansNoScan)
 {
-    testing::TemporaryFolder temporary;
+    zel::test::TempFolder temporary;
     EXPECT_EQ(printImageFile(temporary.path() / "temp 1.bmp").outcome, PrintImageJob::Outcome::NoScan);
     EXPECT_EQ(printImageFile(temporary.path() / "").outcome, PrintImageJob::Outcome::NoScan);
     EXPECT_EQ(printImageFile(std::filesystem::path()).outcome, PrintImageJob::Outcome::NoScan);
@@ -127,7 +129,7 @@ TEST(PrintImage, ScannedLeftEdgeRunsAlongTheTopOfThePrint)
 {
     // Only the top-left pixel of the scan is dark. The side file stores it in
     // its last row, so it is the first dot of the last column of band 0.
-    testing::TemporaryFolder temporary;
+    zel::test::TempFolder temporary;
     const ImageFolder folder(temporary.path());
     StatusLines status;
     std::string pixels(24 * 4, char(255));

@@ -1,7 +1,7 @@
+#include "bmp_builder.h"
 #include "byte_compare.h"
 #include "imaging/scan_conversion.h"
 #include "link/bytes.h"
-#include "temporary_folder.h"
 #include "tiff_builder.h"
 
 #include <functional>
@@ -12,11 +12,12 @@ namespace zel::imaging {
 namespace {
 
 using testing::patternPixels;
-using testing::readFile;
-using testing::TemporaryFolder;
+using testing::rowsLastFirst;
 using testing::TiffBuilder;
 using testing::TiffField;
 using testing::TiffPage;
+using zel::test::readFile;
+using zel::test::TempFolder;
 using Lines = std::vector<std::string>;
 
 // 26 characters; with its NUL the tag's count is 27.
@@ -25,15 +26,6 @@ const std::string micrLine = "A021000021A 12345678C 0101";
 TiffPage page(std::uint32_t width, std::uint32_t length, unsigned seed = 0)
 {
     return TiffPage{width, length, patternPixels(width, length, seed), {}, {}};
-}
-
-// The rows of a top-to-bottom image in the order a bottom-up bitmap stores them.
-std::string rowsLastFirst(const std::string &pixels, std::uint32_t width)
-{
-    std::string out;
-    for (std::size_t row = pixels.size() / width; row-- > 0;)
-        out += pixels.substr(row * width, width);
-    return out;
 }
 
 unsigned permissions(const std::filesystem::path &path)
@@ -58,7 +50,7 @@ protected:
     }
     std::string side(int number) const { return readFile(folder.sideImageFile(number)); }
 
-    TemporaryFolder temporary;
+    TempFolder temporary;
     ImageFolder folder{temporary.path() / "data"};
     StatusLines status;
 };
@@ -323,7 +315,7 @@ TEST_F(Conversion, SideFilesOfAnEarlierScanAreRemoved)
 {
     ASSERT_FALSE(folder.prepare());
     for (const char *name : {"temp 10.bmp", "temp.bmp", "temp 1x.bmp", "notes.txt"})
-        testing::writeFile(folder.path() / name, "old");
+        zel::test::writeFile(folder.path() / name, "old");
     convert(TiffBuilder().page(page(8, 2)).page(page(8, 2, 1)).build());
     ASSERT_TRUE(exists("temp 2.bmp"));
     const ConversionResult result = convert(TiffBuilder().page(page(8, 2, 3)).build());
@@ -423,7 +415,7 @@ TEST_F(Conversion, MissingOrUnwritableFilesAreReported)
                                    "Error:  53, File not found (temp.TIF)"}));
 
     status.lines.clear();
-    testing::writeFile(temporary.path() / "blocked", "a file where the folder should be");
+    zel::test::writeFile(temporary.path() / "blocked", "a file where the folder should be");
     const ImageFolder blocked(temporary.path() / "blocked");
     EXPECT_FALSE(WriteScanFile(blocked, "MM", status));
     ASSERT_EQ(status.lines.size(), 3u);

@@ -1,8 +1,8 @@
 // Scan files made by the TIFF library's own command-line tools, so the reader
 // is checked against files it did not make itself.
+#include "bmp_builder.h"
 #include "byte_compare.h"
 #include "imaging/scan_conversion.h"
-#include "temporary_folder.h"
 #include "tiff_builder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 namespace zel::imaging {
 namespace {
 
-using testing::readFile;
+using testing::rowsLastFirst;
+using zel::test::readFile;
 using Lines = std::vector<std::string>;
 
 class TiffTools : public ::testing::Test
@@ -29,7 +30,7 @@ protected:
     void makeTiff(const std::string &name, const std::string &pixels, std::uint32_t width,
                   std::uint32_t length)
     {
-        testing::writeFile(file(name + ".raw"), pixels);
+        zel::test::writeFile(file(name + ".raw"), pixels);
         run("raw2tiff -M -c none -w " + std::to_string(width) + " -l " + std::to_string(length) +
             " -d byte -p minisblack -r " + std::to_string(length) + " " + name + ".raw " + name + ".tif");
     }
@@ -41,15 +42,7 @@ protected:
 
     std::string pixelsOfSide(int number) const { return readFile(folder.sideImageFile(number)).substr(1078); }
 
-    static std::string rowsLastFirst(const std::string &pixels, std::uint32_t width)
-    {
-        std::string out;
-        for (std::size_t row = pixels.size() / width; row-- > 0;)
-            out += pixels.substr(row * width, width);
-        return out;
-    }
-
-    testing::TemporaryFolder temporary;
+    zel::test::TempFolder temporary;
     ImageFolder folder{temporary.path() / "data"};
     StatusLines status;
 };
@@ -103,7 +96,7 @@ TEST_F(TiffTools, BuilderMakesFilesTheLibraryCopies)
 {
     const std::string pixels = testing::patternPixels(32, 8, 7);
     testing::TiffPage page{32, 8, pixels, std::string("MICR LINE"), {}};
-    testing::writeFile(file("built.tif"), testing::TiffBuilder().page(page).page(page).build());
+    zel::test::writeFile(file("built.tif"), testing::TiffBuilder().page(page).page(page).build());
     run("tiffcp -c none built.tif copied.tif");
     EXPECT_EQ(convert("copied.tif").sideCount, 2);
     EXPECT_TRUE(testing::sameBytes(pixelsOfSide(2), rowsLastFirst(pixels, 32)));

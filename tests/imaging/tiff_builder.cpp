@@ -12,6 +12,14 @@ std::string patternPixels(std::uint32_t width, std::uint32_t length, unsigned se
     return pixels;
 }
 
+std::string rowsLastFirst(const std::string &pixels, std::uint32_t width)
+{
+    std::string out;
+    for (std::size_t row = pixels.size() / width; row-- > 0;)
+        out += pixels.substr(row * width, width);
+    return out;
+}
+
 std::string TiffBuilder::number(std::uint32_t value, int size) const
 {
     std::string out;

@@ -32,6 +32,9 @@ struct TiffPage
 // width x length grey bytes whose value depends on row and column.
 std::string patternPixels(std::uint32_t width, std::uint32_t length, unsigned seed = 0);
 
+// The rows of a top-to-bottom image in the order a bottom-up bitmap stores them.
+std::string rowsLastFirst(const std::string &pixels, std::uint32_t width);
+
 class TiffBuilder
 {
 public:

@@ -44,6 +44,16 @@ fs::path findIgnoringCase(const fs::path &folder, const std::string &name)
     return {};
 }
 
+// Read through QImage, not QPixmap::load, whose cache would show the previous
+// scan's picture for a file rewritten within the same second.
+QImage loadPicture(const fs::path &file)
+{
+    const FileRead read = file.empty() ? FileRead{} : readWholeFile(file, pictureFileLimit);
+    if (!read.data)
+        return {};
+    return QImage::fromData(reinterpret_cast<const uchar *>(read.data->data()), int(read.data->size()));
+}
+
 fs::path blankPictureFile(const fs::path &programFolder)
 {
     const fs::path logo = findIgnoringCase(programFolder, "Logo");
@@ -192,12 +202,7 @@ void fServer::clearStatus()
 
 void fServer::showBlank()
 {
-    const fs::path blank = blankPictureFile(context_.programFolder);
-    const FileRead read = blank.empty() ? FileRead{} : readWholeFile(blank, pictureFileLimit);
-    QImage picture;
-    if (read.data)
-        picture =
-            QImage::fromData(reinterpret_cast<const uchar *>(read.data->data()), int(read.data->size()));
+    QImage picture = loadPicture(blankPictureFile(context_.programFolder));
     if (picture.isNull()) {
         picture = QImage(image1_->size(), QImage::Format_RGB32);
         picture.fill(Qt::white);
@@ -217,23 +222,22 @@ void fServer::showConversion(const ConversionResult &result)
     showPicture(sImageFile, lImageWidth, lImageLength);
 }
 
-void fServer::showPicture(const std::string &fileName, std::uint32_t width, std::uint32_t length)
+void fServer::placePicture(std::uint32_t width, std::uint32_t length)
 {
     const TwipsBox box = displayRect(widthInTwips, width, length);
     image1_->setGeometry(twipsToPixels(box.left), pictureTop, twipsToPixels(box.width),
                          twipsToPixels(box.height));
+}
+
+void fServer::showPicture(const std::string &fileName, std::uint32_t width, std::uint32_t length)
+{
+    placePicture(width, length);
     showPixmapFile(context_.images.path() / fileName, "ProcessTIFFFile");
 }
 
-// Read through QImage, not QPixmap::load, whose cache would show the previous
-// scan's picture for a file rewritten within the same second.
 void fServer::showPixmapFile(const fs::path &file, std::string_view procedure)
 {
-    const FileRead read = readWholeFile(file, pictureFileLimit);
-    QImage picture;
-    if (read.data)
-        picture =
-            QImage::fromData(reinterpret_cast<const uchar *>(read.data->data()), int(read.data->size()));
+    const QImage picture = loadPicture(file);
     if (picture.isNull()) {
         showBlank();
         ShowError("fServer", procedure, errorFileNotFound,
@@ -251,9 +255,7 @@ void fServer::ShowNextSide()
     }
     lSideIndex = lSideIndex + 1 > lSideCount ? 1 : lSideIndex + 1;
     sImageFile = sideImageFileName(lSideIndex);
-    const TwipsBox box = displayRect(widthInTwips, lImageWidth, lImageLength);
-    image1_->setGeometry(twipsToPixels(box.left), pictureTop, twipsToPixels(box.width),
-                         twipsToPixels(box.height));
+    placePicture(lImageWidth, lImageLength);
     showPixmapFile(context_.images.path() / sImageFile, "ShowNextSide");
 }
 

@@ -109,6 +109,8 @@ private:
     void printImage();
     // Sends one string; a failed link is reported in the status list.
     bool send(const Bytes &data, std::string_view procedure);
+    // Sizes and centres the picture box by the display rule.
+    void placePicture(std::uint32_t width, std::uint32_t length);
     void showPixmapFile(const std::filesystem::path &file, std::string_view procedure);
 
     FServerContext context_;

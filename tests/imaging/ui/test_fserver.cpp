@@ -1,6 +1,6 @@
+#include "bmp_builder.h"
 #include "imaging/ui/fserver.h"
 #include "support/link_rig.h"
-#include "temporary_folder.h"
 #include "tiff_builder.h"
 
 #include <QComboBox>
@@ -61,7 +61,7 @@ protected:
         return result;
     }
 
-    testing::TemporaryFolder temporary;
+    zel::test::TempFolder temporary;
     LinkRig rig{CommMode::Ethernet};
     bool jobRunning = false;
     QPointer<fServer> window;
@@ -331,6 +331,19 @@ TEST_F(ScanWindow, ShowErrorAddsThreeLines)
     window->ShowError("modTiff", "GetValues", 9, "Subscript out of range");
     EXPECT_EQ(statusLines(),
               (QStringList{"Internal Error", "GetValues In modTiff", "Error:  9, Subscript out of range"}));
+}
+
+TEST_F(ScanWindow, BlankPictureIsFoundWithoutRegardToCase)
+{
+    EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 255) << "white while there is no blank picture";
+    zel::test::BmpBuilder blank(4, 4, 24);
+    for (std::uint32_t row = 0; row < 4; ++row)
+        for (std::uint32_t x = 0; x < 4; ++x)
+            blank.colour(x, row, {60, 60, 60});
+    std::filesystem::create_directories(temporary.path() / "program" / "logo");
+    zel::test::writeFile(temporary.path() / "program" / "logo" / "BLANK.bmp", blank.bytes());
+    window->showBlank();
+    EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 60);
 }
 
 TEST_F(ScanWindow, ExitClosesTheImageServerAndTheWindow)
