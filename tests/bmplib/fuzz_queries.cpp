@@ -2,49 +2,14 @@
 // exported functions (so the file layer is covered too).
 #include "KvBmp.h"
 #include "bitmap_view.h"
+#include "fuzz_memory_file.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// An in-memory file with a path that open() accepts.
-class MemoryFile
-{
-public:
-    explicit MemoryFile(const std::vector<std::uint8_t> &content)
-        : descriptor_(memfd_create("bitmap", MFD_CLOEXEC))
-    {
-        check(descriptor_ >= 0);
-        check(write(descriptor_, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
-        path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-    }
-    ~MemoryFile() { close(descriptor_); }
-    const char *path() const { return path_.c_str(); }
-    std::vector<std::uint8_t> content() const
-    {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(lseek(descriptor_, 0, SEEK_END)));
-        check(pread(descriptor_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
-        return bytes;
-    }
-
-private:
-    int descriptor_;
-    std::string path_;
-};
-
-} // namespace
+using zel::test::check;
+using zel::test::MemoryFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
