@@ -1,0 +1,50 @@
+#include "scan_window_opener.h"
+
+#include "shell/demo_main.h"
+
+#include <QPushButton>
+
+namespace zel::imaging {
+
+ScanWindowOpener::ScanWindowOpener(QPushButton &button, std::function<FServerContext()> context,
+                                   QObject *parent)
+    : QObject(parent), button_(button), context_(std::move(context))
+{
+    connect(&button_, &QPushButton::clicked, this, &ScanWindowOpener::open);
+}
+
+void ScanWindowOpener::open()
+{
+    if (!window_) {
+        window_ = new fServer(context_());
+        connect(window_, &fServer::enableScanDisplayImage, &button_, [this] { button_.setEnabled(true); });
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void ScanWindowOpener::unload()
+{
+    if (window_)
+        window_->close();
+}
+
+ScanWindowOpener *attachScanWindow(DemoMain &main, const ImageFolder &images,
+                                   const std::filesystem::path &programFolder)
+{
+    auto *button = main.findChild<QPushButton *>("cmdScanDisplayImage");
+    if (!button)
+        return nullptr;
+    auto *opener = new ScanWindowOpener(
+        *button,
+        [&main, images, programFolder] {
+            return FServerContext{main.link(), main.prompter(), images, programFolder,
+                                  [&main] { return main.busy(); }};
+        },
+        &main);
+    main.setUnloadScanWindow([opener] { opener->unload(); });
+    return opener;
+}
+
+} // namespace zel::imaging
