@@ -1,6 +1,7 @@
 #include "connection_point.h"
 
 #include "com/apartment.h"
+#include "com/object.h"
 
 #include <algorithm>
 #include <new>
@@ -22,15 +23,7 @@ ConnectionPoint::~ConnectionPoint()
 
 HRESULT ConnectionPoint::QueryInterface(const IID &iid, void **object)
 {
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-        *object = static_cast<IConnectionPoint *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return answerQuery(object, iid == IID_IUnknown || iid == IID_IConnectionPoint ? this : nullptr);
 }
 
 HRESULT ConnectionPoint::GetConnectionInterface(IID *iid)

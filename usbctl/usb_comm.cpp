@@ -78,35 +78,24 @@ HRESULT UsbComm::create(const IID &iid, void **object)
 
 HRESULT UsbComm::QueryInterface(const IID &iid, void **object)
 {
-    if (!object)
-        return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IUsbComm)
-        *object = static_cast<IUsbComm *>(this);
-    else if (iid == IID_ISupportErrorInfo)
-        *object = static_cast<ISupportErrorInfo *>(this);
-    else if (iid == IID_IConnectionPointContainer)
-        *object = static_cast<IConnectionPointContainer *>(this);
-    else if (iid == IID_IUsbDevicePortSite)
-        *object = static_cast<IUsbDevicePortSite *>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+        return answerQuery(object, static_cast<IUsbComm *>(this));
+    if (iid == IID_ISupportErrorInfo)
+        return answerQuery(object, static_cast<ISupportErrorInfo *>(this));
+    if (iid == IID_IConnectionPointContainer)
+        return answerQuery(object, static_cast<IConnectionPointContainer *>(this));
+    return answerQuery(object,
+                       iid == IID_IUsbDevicePortSite ? static_cast<IUsbDevicePortSite *>(this) : nullptr);
 }
 
 ULONG UsbComm::AddRef()
 {
-    return ++references_;
+    return references_.add();
 }
 
 ULONG UsbComm::Release()
 {
-    const ULONG left = --references_;
-    if (left == 0)
-        delete this;
-    return left;
+    return references_.release(this);
 }
 
 HRESULT UsbComm::get_VersionString(BSTR *pVal)

@@ -81,6 +81,7 @@ public:
     com::HRESULT SetDevicePort(std::shared_ptr<UsbDevicePort> port) override;
 
 private:
+    friend class com::ReferenceCount; // deletes the object at its last release
     UsbComm();
     ~UsbComm();
 
@@ -90,7 +91,7 @@ private:
     void ReadThreadFunction();
     void Fire_OnComm();
 
-    std::atomic<com::ULONG> references_{1};
+    com::ReferenceCount references_;
 
     std::atomic<std::int32_t> open_{0};
     std::atomic<std::int16_t> inBufferSize_{1000};

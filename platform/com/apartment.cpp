@@ -1,5 +1,7 @@
 #include "com/apartment.h"
 
+#include "com/object.h"
+
 #include <atomic>
 #include <map>
 #include <new>
@@ -33,28 +35,17 @@ public:
         target_->AddRef();
     }
 
+    ~DispatchProxy() { target_->Release(); }
+    DispatchProxy(const DispatchProxy &) = delete;
+    DispatchProxy &operator=(const DispatchProxy &) = delete;
+
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == iid_) {
-            *object = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return answerQuery(object,
+                           iid == IID_IUnknown || iid == IID_IDispatch || iid == iid_ ? this : nullptr);
     }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) {
-            target_->Release();
-            delete this;
-        }
-        return left;
-    }
+    ULONG AddRef() override { return references_.add(); }
+    ULONG Release() override { return references_.release(this); }
     HRESULT GetTypeInfoCount(std::uint32_t *count) override
     {
         return run([&] { return target_->GetTypeInfoCount(count); });
@@ -116,7 +107,7 @@ private:
         return state->result;
     }
 
-    std::atomic<ULONG> references_{1};
+    ReferenceCount references_;
     IDispatch *target_;
     IID iid_;
     std::shared_ptr<Apartment> owner_;

@@ -1,6 +1,7 @@
 #include "com/error_info.h"
 
 #include "com/bstr.h"
+#include "com/object.h"
 
 #include <atomic>
 #include <new>
@@ -14,27 +15,13 @@ class ErrorInfo final : public IErrorInfo, public ICreateErrorInfo
 public:
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IErrorInfo)
-            *object = static_cast<IErrorInfo *>(this);
-        else if (iid == IID_ICreateErrorInfo)
-            *object = static_cast<ICreateErrorInfo *>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
+        if (iid == IID_ICreateErrorInfo)
+            return answerQuery(object, static_cast<ICreateErrorInfo *>(this));
+        return answerQuery(
+            object, iid == IID_IUnknown || iid == IID_IErrorInfo ? static_cast<IErrorInfo *>(this) : nullptr);
     }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG AddRef() override { return references_.add(); }
+    ULONG Release() override { return references_.release(this); }
 
     HRESULT GetGUID(GUID *guid) override { return give(guid, guid_); }
     HRESULT GetSource(BSTR *source) override { return give(source, source_); }
@@ -81,7 +68,7 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> references_{1};
+    ReferenceCount references_;
     GUID guid_{};
     std::u16string source_;
     std::u16string description_;

@@ -10,23 +10,7 @@ namespace zel::com {
 
 HRESULT ClassFactory::QueryInterface(const IID &iid, void **object)
 {
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-        *object = static_cast<IClassFactory *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG ClassFactory::Release()
-{
-    const ULONG left = --references_;
-    if (left == 0)
-        delete this;
-    return left;
+    return answerQuery(object, iid == IID_IUnknown || iid == IID_IClassFactory ? this : nullptr);
 }
 
 HRESULT ClassFactory::CreateInstance(IUnknown *outer, const IID &iid, void **object)

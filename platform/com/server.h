@@ -3,6 +3,7 @@
 #pragma once
 
 #include "com/interfaces.h"
+#include "com/object.h"
 #include "registry/registration_script.h"
 
 #include <atomic>
@@ -32,13 +33,13 @@ public:
     ClassFactory(ServerModule &module, Creator creator) : module_(module), creator_(std::move(creator)) {}
 
     HRESULT QueryInterface(const IID &iid, void **object) override;
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override;
+    ULONG AddRef() override { return references_.add(); }
+    ULONG Release() override { return references_.release(this); }
     HRESULT CreateInstance(IUnknown *outer, const IID &iid, void **object) override;
     HRESULT LockServer(int lock) override;
 
 private:
-    std::atomic<ULONG> references_{1};
+    ReferenceCount references_;
     ServerModule &module_;
     Creator creator_;
 };

@@ -20,24 +20,10 @@ public:
 
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return answerQuery(object, iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr);
     }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG AddRef() override { return references_.add(); }
+    ULONG Release() override { return references_.release(this); }
     HRESULT GetTypeInfoCount(std::uint32_t *count) override
     {
         *count = 0;
@@ -62,7 +48,7 @@ public:
     }
 
 private:
-    std::atomic<ULONG> references_{1};
+    ReferenceCount references_;
 };
 
 const zel::registry::Script probeScript = {

@@ -276,4 +276,30 @@ private:
     com::IDispatch *control_;
 };
 
+// A sink connected to a control's OnComm for as long as the object lives.
+class EventConnection
+{
+public:
+    EventConnection(com::IDispatch *control, com::IUnknown *sink)
+    {
+        com::IConnectionPointContainer *container = nullptr;
+        EXPECT_EQ(control->QueryInterface(com::IID_IConnectionPointContainer,
+                                          reinterpret_cast<void **>(&container)),
+                  com::S_OK);
+        EXPECT_EQ(container->FindConnectionPoint(usb::DIID__IUsbCommEvents, &point), com::S_OK);
+        container->Release();
+        EXPECT_EQ(point->Advise(sink, &cookie), com::S_OK);
+    }
+    ~EventConnection()
+    {
+        EXPECT_EQ(point->Unadvise(cookie), com::S_OK);
+        point->Release();
+    }
+    EventConnection(const EventConnection &) = delete;
+    EventConnection &operator=(const EventConnection &) = delete;
+
+    com::IConnectionPoint *point = nullptr;
+    std::uint32_t cookie = 0;
+};
+
 } // namespace zel::test

@@ -441,22 +441,13 @@ TEST_F(UsbControl, FireEventsIsAThirtyTwoBitSwitchReadAtCreation)
             Registry(hive->folder()).update(Root::CurrentUser, [](auto &h) { h.deleteKey("Software"); });
         Control control;
         EventSink sink(control.dispatch);
-        IConnectionPointContainer *container = nullptr;
-        control.dispatch->QueryInterface(IID_IConnectionPointContainer,
-                                         reinterpret_cast<void **>(&container));
-        IConnectionPoint *point = nullptr;
-        container->FindConnectionPoint(usb::DIID__IUsbCommEvents, &point);
-        std::uint32_t cookie = 0;
-        point->Advise(&sink, &cookie);
+        EventConnection connection(control.dispatch, &sink);
         auto port = control.attachFakePort();
         control.put(PortOpen, Variant::ofBool(true));
         port->writeSucceeds = false;
         control.put(Output, Variant::ofText(u"x"));
         EXPECT_EQ(sink.commEvents.size(), c.raised ? 1u : 0u) << c.name;
         EXPECT_EQ(control.number(CommEvent), usb::comEventBreak) << c.name << ": CommEvent is set either way";
-        point->Unadvise(cookie);
-        point->Release();
-        container->Release();
     }
 }
 
@@ -467,13 +458,7 @@ TEST_F(UsbControl, EventsFromAnotherThreadRunOnTheHostsThread)
     {
         Control control;
         EventSink sink(control.dispatch);
-        IConnectionPointContainer *container = nullptr;
-        control.dispatch->QueryInterface(IID_IConnectionPointContainer,
-                                         reinterpret_cast<void **>(&container));
-        IConnectionPoint *point = nullptr;
-        container->FindConnectionPoint(usb::DIID__IUsbCommEvents, &point);
-        std::uint32_t cookie = 0;
-        ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+        EventConnection connection(control.dispatch, &sink);
         auto port = control.attachFakePort();
         control.put(PortOpen, Variant::ofBool(true));
         port->writeSucceeds = false;
@@ -492,9 +477,6 @@ TEST_F(UsbControl, EventsFromAnotherThreadRunOnTheHostsThread)
         EXPECT_TRUE(apartment->pumpUntil([&] { return done.load(); }, std::chrono::seconds(30)));
         other.join();
         EXPECT_EQ(sink.commEvents.size(), 1u);
-        point->Unadvise(cookie);
-        point->Release();
-        container->Release();
     }
     leaveApartment();
 }
@@ -666,4 +648,42 @@ TEST_F(UsbControl, AFailureWhileBuildingErrorInformationStillReturnsTheError)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "KvUsb - PassErrorInfo");
     EXPECT_EQ(boxes[0].text, "Unable to retrieve ProgID from CLSID.");
+}
+
+TEST_F(UsbControl, EventsReachEveryConnectedSinkAndOnlyThose)
+{
+    Control control;
+    EventSink first(control.dispatch);
+    EventSink second(control.dispatch);
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    port->writeSucceeds = false;
+    {
+        EventConnection keptOpen(control.dispatch, &second);
+        {
+            EventConnection dropped(control.dispatch, &first);
+            control.put(Output, Variant::ofText(u"a"));
+        }
+        control.put(Output, Variant::ofText(u"b"));
+    }
+    control.put(Output, Variant::ofText(u"c"));
+    EXPECT_EQ(first.commEvents.size(), 1u);
+    EXPECT_EQ(second.commEvents.size(), 2u);
+    EXPECT_EQ(first.references, 1u);
+    EXPECT_EQ(second.references, 1u);
+
+    IConnectionPointContainer *container = nullptr;
+    control.dispatch->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&container));
+    IConnectionPoint *point = nullptr;
+    container->FindConnectionPoint(usb::DIID__IUsbCommEvents, &point);
+    Control notASink; // a dispatch object without the event interface
+    std::uint32_t cookie = 7;
+    EXPECT_EQ(point->Advise(notASink.dispatch, &cookie), CONNECT_E_CANNOTCONNECT);
+    EXPECT_EQ(cookie, 0u);
+    EXPECT_EQ(point->Advise(nullptr, &cookie), E_POINTER);
+    IID iid{};
+    EXPECT_EQ(point->GetConnectionInterface(&iid), S_OK);
+    EXPECT_EQ(iid, usb::DIID__IUsbCommEvents);
+    point->Release();
+    container->Release();
 }
