@@ -21,6 +21,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zel::test {
@@ -265,12 +266,14 @@ public:
         control_->Invoke(15, com::IID_NULL, 0, com::DISPATCH_PROPERTYGET, &none, &count, nullptr, nullptr);
         commEvents.push_back(event.iVal);
         outBufferCounts.push_back(count.iVal);
+        threads.push_back(std::this_thread::get_id());
         return com::S_OK;
     }
 
     std::atomic<com::ULONG> references{1};
     std::vector<std::int16_t> commEvents;
     std::vector<std::int16_t> outBufferCounts;
+    std::vector<std::thread::id> threads;
 
 private:
     com::IDispatch *control_;

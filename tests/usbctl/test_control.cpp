@@ -477,6 +477,7 @@ TEST_F(UsbControl, EventsFromAnotherThreadRunOnTheHostsThread)
         EXPECT_TRUE(apartment->pumpUntil([&] { return done.load(); }, std::chrono::seconds(30)));
         other.join();
         EXPECT_EQ(sink.commEvents.size(), 1u);
+        EXPECT_EQ(sink.threads, (std::vector<std::thread::id>{std::this_thread::get_id()}));
     }
     leaveApartment();
 }
