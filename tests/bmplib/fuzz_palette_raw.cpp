@@ -7,13 +7,13 @@
 #include "KvBmp.h"
 #include "bitmap_view.h"
 #include "fuzz_memory_file.h"
+#include "fuzz_palette_edits.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-using zel::test::check;
-using zel::test::MemoryFile;
+using namespace zel::test;
 
 namespace {
 
@@ -24,17 +24,6 @@ std::uint32_t argument32(const std::uint8_t *at)
     return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
            std::uint32_t{at[3]} << 24;
 }
-
-enum Edit {
-    kCleanBMP,
-    kColorSwap,
-    kDitheredColorSwap,
-    kFlash,
-    kMergeBandW,
-    kMergeColors,
-    kMergePixels,
-    kEdits
-};
 
 bool mayFindNoColour(int edit)
 {
@@ -52,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < kArgumentBytes)
         return 0;
-    const int edit = data[0] % kEdits;
+    const int edit = data[0] % kPaletteEdits;
     std::uint32_t colour = argument32(data + 2);
     const std::uint32_t second = argument32(data + 6);
     const std::int32_t select = data[10] % 4;
@@ -67,30 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             kvbmp::wordFromColour(view.paletteEntry(data[1] % view.paletteSize()).colour) | (data[1] & 1);
 
     const MemoryFile file(content);
-    std::int32_t result = -1;
-    switch (edit) {
-    case kCleanBMP:
-        result = CleanBMP(file.path());
-        break;
-    case kColorSwap:
-        result = ColorSwap(file.path(), colour, second);
-        break;
-    case kDitheredColorSwap:
-        result = DitheredColorSwap(file.path(), colour, second % 16, select);
-        break;
-    case kFlash:
-        result = Flash(file.path(), colour);
-        break;
-    case kMergeBandW:
-        result = MergeBandW(file.path());
-        break;
-    case kMergeColors:
-        result = MergeColors(file.path(), colour, data[6] & 1 ? second % 4096 : second);
-        break;
-    default:
-        result = MergePixels(file.path(), colour);
-        break;
-    }
+    EditArguments arguments;
+    arguments.colour = colour;
+    arguments.newColour = second;
+    arguments.pattern = second % 16;
+    arguments.select = select;
+    arguments.limit = data[6] & 1 ? second % 4096 : second;
+    const std::int32_t result = runPaletteEdit(edit, file.path(), arguments);
 
     const std::vector<std::uint8_t> after = file.content();
     if (content.empty()) {

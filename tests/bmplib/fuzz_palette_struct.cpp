@@ -5,6 +5,7 @@
 #include "bitmap_view.h"
 #include "bmp_builder.h"
 #include "fuzz_memory_file.h"
+#include "fuzz_palette_edits.h"
 
 #include <array>
 #include <cstdint>
@@ -48,17 +49,6 @@ Bgr pickColour(ByteSource &source)
         return named[choice % named.size()];
     return {source.byte(), source.byte(), source.byte()};
 }
-
-enum Edit {
-    kCleanBMP,
-    kColorSwap,
-    kDitheredColorSwap,
-    kFlash,
-    kMergeBandW,
-    kMergeColors,
-    kMergePixels,
-    kEdits
-};
 
 struct Picture
 {
@@ -248,7 +238,7 @@ template <typename Allowed> void checkPixelMerge(const Picture &before, const Pi
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     ByteSource source(data, size);
-    const int edit = source.byte() % kEdits;
+    const int edit = source.byte() % kPaletteEdits;
     static constexpr unsigned depths[] = {1, 4, 8};
     const unsigned bits = depths[source.byte() % 3];
     const std::uint32_t width = 1 + source.byte() % 40;
@@ -278,31 +268,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint32_t number = source.word();
 
     MemoryFile file(original);
-    std::int32_t result = -1;
-    switch (edit) {
-    case kCleanBMP:
-        result = CleanBMP(file.path());
-        break;
-    case kColorSwap:
-        result = ColorSwap(file.path(), colourWord, kvbmp::wordFromColour(other));
-        break;
-    case kDitheredColorSwap:
-        result =
-            DitheredColorSwap(file.path(), colourWord, number % 13, static_cast<std::int32_t>(number >> 8));
-        break;
-    case kFlash:
-        result = Flash(file.path(), colourWord);
-        break;
-    case kMergeBandW:
-        result = MergeBandW(file.path());
-        break;
-    case kMergeColors:
-        result = MergeColors(file.path(), colourWord, number % 70000);
-        break;
-    default:
-        result = MergePixels(file.path(), colourWord);
-        break;
-    }
+    EditArguments arguments;
+    arguments.colour = colourWord;
+    arguments.newColour = kvbmp::wordFromColour(other);
+    arguments.pattern = number % 13;
+    arguments.select = static_cast<std::int32_t>(number >> 8);
+    arguments.limit = number % 70000;
+    const std::int32_t result = runPaletteEdit(edit, file.path(), arguments);
 
     const Picture after(file.content());
     checkFrame(before, after);
