@@ -279,10 +279,10 @@ ScanSides fServer::scanSides() const
     return optGetBack_->isChecked() ? ScanSides::Back : ScanSides::Face;
 }
 
-bool fServer::send(const Bytes &data, std::string_view procedure)
+bool fServer::onLink(std::string_view procedure, const std::function<void()> &steps)
 {
     try {
-        context_.link.Transmit(data);
+        steps();
         return true;
     } catch (const LinkError &error) {
         ShowError("fServer", procedure, errorDeviceIo,
@@ -291,11 +291,18 @@ bool fServer::send(const Bytes &data, std::string_view procedure)
     }
 }
 
+bool fServer::send(const Bytes &data, std::string_view procedure)
+{
+    return onLink(procedure, [&] { context_.link.Transmit(data); });
+}
+
 void fServer::clearPrinter()
 {
-    context_.link.PurgeOutComm();
-    if (send(cmd::realTimeRequest(0x02), "Clear Printer"))
-        send(cmd::realTimeRequest(0x03), "Clear Printer");
+    onLink("Clear Printer", [this] {
+        context_.link.PurgeOutComm();
+        context_.link.Transmit(cmd::realTimeRequest(0x02));
+        context_.link.Transmit(cmd::realTimeRequest(0x03));
+    });
     emit closeImageServer();
     btnScanAndDisplay_->setEnabled(true);
     emit enableScanDisplayImage();

@@ -107,7 +107,8 @@ private:
     void resetPrinter();
     void setImageHeight();
     void printImage();
-    // Sends one string; a failed link is reported in the status list.
+    // Runs link operations; a failed link is reported in the status list.
+    bool onLink(std::string_view procedure, const std::function<void()> &steps);
     bool send(const Bytes &data, std::string_view procedure);
     // Sizes and centres the picture box by the display rule.
     void placePicture(std::uint32_t width, std::uint32_t length);

@@ -224,6 +224,12 @@ TEST_F(ScanWindow, LinkFailureIsListedNotThrown)
     EXPECT_EQ(lines[0], "Internal Error");
     EXPECT_EQ(lines[1], "Eject In fServer");
     EXPECT_TRUE(lines[2].startsWith("Error:  57, Device I/O error")) << lines[2].toStdString();
+
+    window->clearStatus();
+    control<QPushButton>("btnScanAndDisplay")->setEnabled(false);
+    click("btnClearJam");
+    EXPECT_EQ(statusLines().value(1), "Clear Printer In fServer");
+    EXPECT_TRUE(control<QPushButton>("btnScanAndDisplay")->isEnabled()) << "the recovery still frees the scan";
 }
 
 TEST_F(ScanWindow, SideImageIsSizedByTheDisplayRuleAndOtherSideCycles)
