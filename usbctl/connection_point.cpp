@@ -1,6 +1,7 @@
 #include "connection_point.h"
 
 #include "com/apartment.h"
+#include "com/enumerator.h"
 #include "com/object.h"
 
 #include <algorithm>
@@ -94,7 +95,27 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections **connections)
     if (!connections)
         return E_POINTER;
     *connections = nullptr;
-    return E_NOTIMPL;
+    std::vector<CONNECTDATA> found;
+    try {
+        const std::lock_guard lock(sinkLock_);
+        found.reserve(slots_.size());
+        for (std::uint32_t cookie : slots_) {
+            CONNECTDATA connection{nullptr, cookie};
+            if (cookie &&
+                SUCCEEDED(GetInterfaceFromGlobal(cookie, iid_, reinterpret_cast<void **>(&connection.pUnk))))
+                found.push_back(connection);
+        }
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    }
+    auto *enumerator = new (std::nothrow) ConnectionEnumerator(std::move(found));
+    if (!enumerator) {
+        for (const CONNECTDATA &connection : found)
+            connection.pUnk->Release();
+        return E_OUTOFMEMORY;
+    }
+    *connections = enumerator;
+    return S_OK;
 }
 
 void ConnectionPoint::raise(DISPID method)

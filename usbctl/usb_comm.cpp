@@ -2,6 +2,7 @@
 
 #include "com/bstr.h"
 #include "com/codepage.h"
+#include "com/enumerator.h"
 #include "com/message_box.h"
 #include "error_reporting.h"
 #include "event_switch.h"
@@ -398,7 +399,16 @@ HRESULT UsbComm::EnumConnectionPoints(IEnumConnectionPoints **points)
     if (!points)
         return E_POINTER;
     *points = nullptr;
-    return E_NOTIMPL;
+    ConnectionPointEnumerator *enumerator = nullptr;
+    try {
+        enumerator = new ConnectionPointEnumerator({&propertyNotify_, &commEvents_});
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    }
+    propertyNotify_.AddRef();
+    commEvents_.AddRef();
+    *points = enumerator;
+    return S_OK;
 }
 
 HRESULT UsbComm::FindConnectionPoint(const IID &iid, IConnectionPoint **point)

@@ -227,11 +227,18 @@ HRESULT GetInterfaceFromGlobal(std::uint32_t cookie, const IID &iid, void **obje
         target = found->second.object;
         dispatch = found->second.dispatch;
         owner = found->second.owner;
-        if (!owner || owner == currentApartment())
-            return target->QueryInterface(iid, object);
-        if (!dispatch)
-            return E_NOINTERFACE;
-        dispatch->AddRef(); // kept alive while the proxy is made outside the lock
+        // Kept alive while it is used outside the lock.
+        target->AddRef();
+        if (dispatch)
+            dispatch->AddRef();
+    }
+    const bool sameApartment = !owner || owner == currentApartment();
+    const HRESULT direct = sameApartment ? target->QueryInterface(iid, object) : S_OK;
+    target->Release();
+    if (sameApartment || !dispatch) {
+        if (dispatch)
+            dispatch->Release();
+        return sameApartment ? direct : E_NOINTERFACE;
     }
     auto *proxy = new (std::nothrow) DispatchProxy(dispatch, iid, owner);
     dispatch->Release();

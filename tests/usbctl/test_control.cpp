@@ -688,3 +688,52 @@ TEST_F(UsbControl, EventsReachEveryConnectedSinkAndOnlyThose)
     point->Release();
     container->Release();
 }
+
+TEST_F(UsbControl, EnumeratesItsConnectionPointsAndConnections)
+{
+    Control control;
+    IConnectionPointContainer *container = nullptr;
+    control.dispatch->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&container));
+    IEnumConnectionPoints *points = nullptr;
+    ASSERT_EQ(container->EnumConnectionPoints(&points), S_OK);
+    IConnectionPoint *found[3] = {};
+    std::uint32_t fetched = 0;
+    EXPECT_EQ(points->Next(3, found, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u);
+    IID first{};
+    IID second{};
+    found[0]->GetConnectionInterface(&first);
+    found[1]->GetConnectionInterface(&second);
+    EXPECT_EQ(first, IID_IPropertyNotifySink);
+    EXPECT_EQ(second, usb::DIID__IUsbCommEvents);
+    found[0]->Release();
+    found[1]->Release();
+    points->Release();
+    container->Release();
+
+    EventSink one(control.dispatch);
+    EventSink two(control.dispatch);
+    EventConnection connectedOne(control.dispatch, &one);
+    EventConnection connectedTwo(control.dispatch, &two);
+    const auto referencesBefore = one.references.load();
+    IEnumConnections *connections = nullptr;
+    ASSERT_EQ(connectedOne.point->EnumConnections(&connections), S_OK);
+    CONNECTDATA data[2];
+    ASSERT_EQ(connections->Next(2, data, &fetched), S_OK);
+    EXPECT_EQ(data[0].dwCookie, connectedOne.cookie);
+    EXPECT_EQ(data[1].dwCookie, connectedTwo.cookie);
+    EXPECT_EQ(data[0].pUnk, static_cast<IUnknown *>(&one));
+    data[0].pUnk->Release();
+    data[1].pUnk->Release();
+    IEnumConnections *copy = nullptr;
+    ASSERT_EQ(connections->Clone(&copy), S_OK);
+    EXPECT_EQ(copy->Next(1, data, nullptr), S_FALSE) << "the copy starts where the original stood";
+    EXPECT_EQ(copy->Reset(), S_OK);
+    EXPECT_EQ(copy->Skip(1), S_OK);
+    ASSERT_EQ(copy->Next(1, data, nullptr), S_OK);
+    EXPECT_EQ(data[0].dwCookie, connectedTwo.cookie);
+    data[0].pUnk->Release();
+    copy->Release();
+    connections->Release();
+    EXPECT_EQ(one.references, referencesBefore) << "the enumerators gave back every reference";
+}
