@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zel::registry;
 
@@ -81,6 +83,31 @@ TEST(Registry, StoresInFilesAndReplacesThemWhole)
     for (const auto &entry : std::filesystem::directory_iterator(temporary.folder()))
         EXPECT_EQ(entry.path().string().find(".new"), std::string::npos)
             << "no temporary file left: " << entry.path();
+}
+
+TEST(Registry, WritersInTwoProcessesLoseNoUpdate)
+{
+    zel::test::TemporaryRegistry temporary;
+    constexpr int updates = 40;
+    const auto writeMany = [&](const std::string &prefix) {
+        Registry registry(temporary.folder());
+        for (int i = 0; i < updates; ++i)
+            registry.setValue(Root::CurrentUser, "Counts", prefix + std::to_string(i), Value::dword(i));
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        writeMany("child");
+        ::_exit(0);
+    }
+    writeMany("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const Hive hive = Registry(temporary.folder()).read(Root::CurrentUser);
+    ASSERT_NE(hive.values("Counts"), nullptr);
+    EXPECT_EQ(hive.values("Counts")->size(), 2u * updates)
+        << "every read-modify-write kept the other's values";
 }
 
 TEST(Registry, AGarbledHiveFileGivesAnErrorAndIsNotOverwritten)
