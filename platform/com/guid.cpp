@@ -1,4 +1,5 @@
 #include "com/types.h"
+#include "registry/hex_digit.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -6,23 +7,12 @@
 namespace zel::com {
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads count hex digits at text[at], or nothing when one is not a digit.
 std::optional<std::uint64_t> hexField(std::string_view text, std::size_t at, std::size_t count)
 {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const int digit = hexDigit(text[at + i]);
+        const int digit = registry::hexDigitValue(text[at + i]);
         if (digit < 0)
             return std::nullopt;
         value = value * 16 + static_cast<std::uint64_t>(digit);

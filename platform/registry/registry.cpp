@@ -1,5 +1,7 @@
 #include "registry/registry.h"
 
+#include "registry/hex_digit.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -66,17 +68,6 @@ std::string escaped(const std::string &text)
     return out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string unescaped(const std::string &text, int line)
 {
     std::string out;
@@ -87,8 +78,8 @@ std::string unescaped(const std::string &text, int line)
         }
         if (i + 2 >= text.size())
             throw RegistryError("registry: broken escape on line " + std::to_string(line));
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = hexDigitValue(text[i + 1]);
+        const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             throw RegistryError("registry: broken escape on line " + std::to_string(line));
         out += static_cast<char>(high * 16 + low);
@@ -113,8 +104,8 @@ std::string bytesOfHex(const std::string &text, int line)
         throw RegistryError("registry: odd hex data on line " + std::to_string(line));
     std::string out;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             throw RegistryError("registry: bad hex data on line " + std::to_string(line));
         out += static_cast<char>(high * 16 + low);

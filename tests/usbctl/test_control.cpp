@@ -28,6 +28,16 @@ std::string quoted(const std::string &text)
     return "'" + text + "'";
 }
 
+// Opens the control on a fake printer whose writes fail, so that every
+// Output raises a break event.
+std::shared_ptr<FakeDevicePort> openWithFailingWrites(Control &control)
+{
+    auto port = control.attachFakePort();
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    port->writeSucceeds = false;
+    return port;
+}
+
 std::string allByteValues()
 {
     std::string all;
@@ -442,9 +452,7 @@ TEST_F(UsbControl, FireEventsIsAThirtyTwoBitSwitchReadAtCreation)
         Control control;
         EventSink sink(control.dispatch);
         EventConnection connection(control.dispatch, &sink);
-        auto port = control.attachFakePort();
-        control.put(PortOpen, Variant::ofBool(true));
-        port->writeSucceeds = false;
+        openWithFailingWrites(control);
         control.put(Output, Variant::ofText(u"x"));
         EXPECT_EQ(sink.commEvents.size(), c.raised ? 1u : 0u) << c.name;
         EXPECT_EQ(control.number(CommEvent), usb::comEventBreak) << c.name << ": CommEvent is set either way";
@@ -459,9 +467,7 @@ TEST_F(UsbControl, EventsFromAnotherThreadRunOnTheHostsThread)
         Control control;
         EventSink sink(control.dispatch);
         EventConnection connection(control.dispatch, &sink);
-        auto port = control.attachFakePort();
-        control.put(PortOpen, Variant::ofBool(true));
-        port->writeSucceeds = false;
+        openWithFailingWrites(control);
 
         std::atomic<bool> done{false};
         std::thread other([&] {
