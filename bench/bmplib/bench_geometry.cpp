@@ -5,21 +5,17 @@
 //
 // Usage: bench_geometry [runs]
 #include "bmp_builder.h"
+#include "process_times.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char **environ;
-
 using namespace zel::test;
+using zel::bench::medianTimes;
+using zel::bench::ProcessTimes;
 
 namespace {
 
@@ -54,48 +50,6 @@ BmpBuilder contentInWhite()
                                : kBmpWhite);
         }
     return picture;
-}
-
-struct Times
-{
-    double wall = -1;      // milliseconds
-    double processor = -1; // user and system milliseconds of the process
-};
-
-// Runs a program to its end; negative times when it failed.
-Times timeProcess(const std::vector<std::string> &arguments)
-{
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return {};
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    auto milliseconds = [](const timeval &time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
-    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-            milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
-}
-
-// Medians over the runs; the machine may be busy, so both figures are kept.
-Times medianTimes(const std::vector<std::string> &arguments, int runs)
-{
-    std::vector<double> walls, processors;
-    for (int run = 0; run < runs; ++run) {
-        const Times times = timeProcess(arguments);
-        if (times.wall < 0)
-            return {};
-        walls.push_back(times.wall);
-        processors.push_back(times.processor);
-    }
-    std::sort(walls.begin(), walls.end());
-    std::sort(processors.begin(), processors.end());
-    return {walls[walls.size() / 2], processors[processors.size() / 2]};
 }
 
 struct Task
@@ -136,8 +90,8 @@ int main(int argc, char **argv)
                 "IM cpu", "ratio", "goal (<= 0.5)");
     bool allMet = true;
     for (const Task &task : tasks) {
-        const Times mine = medianTimes(task.ours, runs);
-        const Times reference = medianTimes(task.imageMagick, runs);
+        const ProcessTimes mine = medianTimes(task.ours, runs);
+        const ProcessTimes reference = medianTimes(task.imageMagick, runs);
         if (mine.wall < 0 || reference.wall < 0) {
             std::printf("%-12s failed to run\n", task.name.c_str());
             allMet = false;

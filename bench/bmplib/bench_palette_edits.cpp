@@ -6,18 +6,14 @@
 //
 // Usage: bench_palette_edits [runs]
 #include "bmp_builder.h"
+#include "process_times.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 using namespace zel::test;
 
@@ -51,36 +47,6 @@ std::string hashColour(Bgr colour)
     return text;
 }
 
-// Runs a program to its end; the wall time in milliseconds, or -1 when it failed.
-double timeProcess(const std::vector<std::string> &arguments)
-{
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double medianTime(const std::vector<std::string> &arguments, int runs)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const double time = timeProcess(arguments);
-        if (time < 0)
-            return -1;
-        times.push_back(time);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,8 +77,8 @@ int main(int argc, char **argv)
     };
     bool goalMet = true;
     for (const Race &race : races) {
-        const double ourTime = medianTime(race.ours, runs);
-        const double theirTime = medianTime(race.theirs, runs);
+        const double ourTime = zel::bench::medianTimes(race.ours, runs).wall;
+        const double theirTime = zel::bench::medianTimes(race.theirs, runs).wall;
         if (ourTime < 0 || theirTime < 0) {
             std::printf("%s: a run failed\n", race.name);
             return 1;

@@ -2,22 +2,17 @@
 // copy exports, with arguments taken from the first bytes.
 #include "KvBmp.h"
 #include "bitmap_view.h"
-#include "memory_file.h"
+#include "fuzz_memory_file.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
+using zel::test::check;
 using zel::test::MemoryFile;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool oneOf(std::int32_t result, std::initializer_list<std::int32_t> allowed)
 {

@@ -2,22 +2,17 @@
 // and copied; identities the four operations must keep.
 #include "KvBmp.h"
 #include "bmp_builder.h"
-#include "memory_file.h"
+#include "fuzz_memory_file.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+using zel::test::check;
 using zel::test::MemoryFile;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::vector<std::uint8_t> toVector(const std::string &bytes)
 {
