@@ -35,6 +35,22 @@ void copyPalette(const BitmapView &input, std::vector<std::uint8_t> &headers)
     std::copy_n(source.begin() + field::kPalette, bytes, headers.begin() + field::kPalette);
 }
 
+// Creates the output (`notCreated` when that fails), then writes the headers
+// and the rows `writeRows` appends: KVBMP_DONE or KVBMP_WRITE_FAILED.
+template <typename RowWriter>
+std::int32_t writeBitmap(const char *outputPath, BitmapFile &input, std::int32_t notCreated,
+                         const std::vector<std::uint8_t> &headers, const OutputLayout &layout,
+                         RowWriter writeRows)
+{
+    File output = File::createOutput(outputPath, &input.file());
+    if (!output.isOpen())
+        return notCreated;
+    BufferedOutput writer(output, layout.fileSize());
+    writer.append(headers.data(), headers.size());
+    writeRows(writer);
+    return writer.finish() ? KVBMP_DONE : KVBMP_WRITE_FAILED;
+}
+
 // The smallest rectangle holding every pixel that is not white; columns and
 // rows inclusive, rows in stored order.
 struct Box
@@ -110,20 +126,16 @@ std::int32_t makeMarginBitmap(const char *inputPath, const char *outputPath, std
     // Entry 0 white; every other entry stays 0, 0, 0, so index 1 is black.
     std::fill_n(headers.begin() + field::kPalette, 3, 0xFF);
 
-    File output = File::createOutput(outputPath, &input.file());
-    if (!output.isOpen())
-        return KVBMP_CREATE_FAILED;
-    BufferedOutput writer(output, layout.fileSize());
-    writer.append(headers.data(), headers.size());
-    writer.appendZeros((layout.height - box->height() - top) * stride);
-    for (std::uint32_t y = box->bottom; y <= box->top; ++y) {
-        const std::uint8_t *source = picture.row(y);
-        for (std::uint64_t column = 0; column < box->width(); ++column)
-            row[left + column] = isWhite(source, box->left + column) ? 0 : 1;
-        writer.append(row.data(), row.size());
-    }
-    writer.appendZeros(std::uint64_t{top} * stride);
-    return writer.finish() ? KVBMP_DONE : KVBMP_WRITE_FAILED;
+    return writeBitmap(outputPath, input, KVBMP_CREATE_FAILED, headers, layout, [&](BufferedOutput &writer) {
+        writer.appendZeros((layout.height - box->height() - top) * stride);
+        for (std::uint32_t y = box->bottom; y <= box->top; ++y) {
+            const std::uint8_t *source = picture.row(y);
+            for (std::uint64_t column = 0; column < box->width(); ++column)
+                row[left + column] = isWhite(source, box->left + column) ? 0 : 1;
+            writer.append(row.data(), row.size());
+        }
+        writer.appendZeros(std::uint64_t{top} * stride);
+    });
 }
 
 enum Direction : std::uint32_t { kCounterClockwise = 1, kClockwise = 2 };
@@ -173,17 +185,13 @@ std::int32_t rotate(const char *inputPath, const char *outputPath, std::uint32_t
     std::copy_n(picture.file().begin() + field::kReserved, 4, headers.begin() + field::kReserved);
     copyPalette(picture, headers);
 
-    File output = File::createOutput(outputPath, &input.file());
-    if (!output.isOpen())
-        return KVBMP_OPEN_FAILED;
-    BufferedOutput writer(output, layout.fileSize());
-    writer.append(headers.data(), headers.size());
-    for (std::uint64_t first = 0; first < layout.height; first += bandRows) {
-        const std::uint64_t rows = std::min(bandRows, layout.height - first);
-        fillRotatedBand(picture, direction, first, rows, stride, band.data());
-        writer.append(band.data(), static_cast<std::size_t>(rows * stride));
-    }
-    return writer.finish() ? KVBMP_DONE : KVBMP_WRITE_FAILED;
+    return writeBitmap(outputPath, input, KVBMP_OPEN_FAILED, headers, layout, [&](BufferedOutput &writer) {
+        for (std::uint64_t first = 0; first < layout.height; first += bandRows) {
+            const std::uint64_t rows = std::min(bandRows, layout.height - first);
+            fillRotatedBand(picture, direction, first, rows, stride, band.data());
+            writer.append(band.data(), static_cast<std::size_t>(rows * stride));
+        }
+    });
 }
 
 std::int32_t stretch(std::uint32_t newWidth, const char *outputPath, const char *inputPath)
@@ -217,13 +225,9 @@ std::int32_t stretch(std::uint32_t newWidth, const char *outputPath, const char 
     writeLittleEndian32(&headers[field::kImportantColours], 0);
     copyPalette(picture, headers);
 
-    File output = File::createOutput(outputPath, &input.file());
-    if (!output.isOpen())
-        return KVBMP_CREATE_FAILED;
-    BufferedOutput writer(output, layout.fileSize());
-    writer.append(headers.data(), headers.size());
-    writer.append(pixels.data(), static_cast<std::size_t>(layout.imageSize()));
-    return writer.finish() ? KVBMP_DONE : KVBMP_WRITE_FAILED;
+    return writeBitmap(outputPath, input, KVBMP_CREATE_FAILED, headers, layout, [&](BufferedOutput &writer) {
+        writer.append(pixels.data(), static_cast<std::size_t>(layout.imageSize()));
+    });
 }
 
 // Reads up to `count` bytes, retrying an interrupted read: the count read,
