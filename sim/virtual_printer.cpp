@@ -219,7 +219,10 @@ void VirtualPrinter::Engine::start()
             SocketAddress probe;
             if (!loopbackSocketAddress(options_.tcpAddress, options_.tcpPort, probe))
                 throw PrinterError("'" + options_.tcpAddress + "' is not a loopback address");
-            port_ = options_.tcpPort;
+            {
+                std::lock_guard lock(mutex_);
+                port_ = options_.tcpPort;
+            }
             openListener();
         }
         if (options_.pseudoTerminal) {
@@ -228,6 +231,7 @@ void VirtualPrinter::Engine::start()
             endpoint->link = LinkKind::PseudoTerminal;
             endpoint->fd = serial_->masterDescriptor();
             endpoints_.push_back(std::move(endpoint));
+            std::lock_guard lock(mutex_);
             serialPath_ = serial_->slavePath();
         }
         if (!options_.usbRoot.empty()) {
@@ -237,6 +241,7 @@ void VirtualPrinter::Engine::start()
             endpoint->link = LinkKind::UsbNode;
             endpoint->fd = usbTerminal_->masterDescriptor();
             endpoints_.push_back(std::move(endpoint));
+            std::lock_guard lock(mutex_);
             usbPath_ = usbNode_->nodePath();
         }
         if (!options_.recordFile.empty()) {
@@ -329,7 +334,10 @@ void VirtualPrinter::Engine::notifyChanged()
 void VirtualPrinter::Engine::openListener()
 {
     SocketAddress address;
-    loopbackSocketAddress(options_.tcpAddress, port_, address);
+    {
+        std::lock_guard lock(mutex_);
+        loopbackSocketAddress(options_.tcpAddress, port_, address);
+    }
     const int fd = socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw PrinterError("socket: " + errorText(errno));
@@ -344,9 +352,10 @@ void VirtualPrinter::Engine::openListener()
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
+    listenFd_ = fd;
+    std::lock_guard lock(mutex_);
     port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in &>(bound).sin_port
                                              : reinterpret_cast<sockaddr_in6 &>(bound).sin6_port);
-    listenFd_ = fd;
 }
 
 void VirtualPrinter::Engine::closeListener()

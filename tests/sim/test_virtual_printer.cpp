@@ -112,7 +112,8 @@ TEST(VirtualPrinterTcp, CommandsInsideDataDoNotTrigger)
 TEST(VirtualPrinterTcp, DelayedPiecesAndCutShortAnswer)
 {
     VirtualPrinter printer(rulesOnly("on 1B 77 01 after 80ms send 00; after 40ms send \"12\" CR\n"
-                                     "on 1D 49 40 23 send 23 \"ZV000314159\" cut 4\n"));
+                                     "on 1D 49 40 23 send 23 \"ZV000314159\" cut 4\n"
+                                     "on 1B 40 send 7F\n"));
     printer.start();
     LoopbackClient client(printer.tcpPort());
 
@@ -120,10 +121,12 @@ TEST(VirtualPrinterTcp, DelayedPiecesAndCutShortAnswer)
     EXPECT_EQ(client.receive(4), b("00 31 32 0D"));
     client.send(b("1D 49 40 23"));
     EXPECT_EQ(client.receive(4), b("23") + "ZV0");
-    EXPECT_EQ(client.receive(1, 100ms), Bytes());
+    // The next byte is the answer to the next command: the rest was cut.
+    client.send(b("1B 40"));
+    EXPECT_EQ(client.receive(1), b("7F"));
 
     const Recording recording = printer.recording();
-    ASSERT_EQ(recording.sent.size(), 3u);
+    ASSERT_EQ(recording.sent.size(), 4u);
     const auto commandAt = recording.received.front().at;
     EXPECT_GE(recording.sent[0].at - commandAt, 80ms);
     EXPECT_GE(recording.sent[1].at - recording.sent[0].at, 40ms);
