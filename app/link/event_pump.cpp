@@ -10,8 +10,9 @@ namespace zel {
 namespace {
 
 // Conditions a waiter polls are not all announced by an event (modem lines,
-// for one), so a sleep never lasts longer than this.
-constexpr Milliseconds longestSleep{20};
+// the USB control's receive count), so a sleep never lasts longer than this;
+// 20 wake-ups a second cost well under 1 % of a core.
+constexpr Milliseconds longestSleep{50};
 
 } // namespace
 
@@ -28,14 +29,15 @@ void QtEventPump::waitForEvents(Milliseconds atMost)
         std::this_thread::sleep_for(sleep);
         return;
     }
-    letEventsRun();
-    if (sleep.count() == 0)
+    if (sleep.count() == 0) {
+        letEventsRun();
         return;
-    // The one-argument processEvents blocks until an event arrives; the
-    // wake-up timer is the event that ends the sleep when nothing else comes.
+    }
+    // The one-argument processEvents runs what is queued, or blocks until an
+    // event arrives; the wake-up timer is the event that ends the sleep when
+    // nothing else comes.
     QTimer wakeUp;
     wakeUp.setSingleShot(true);
-    wakeUp.setTimerType(Qt::PreciseTimer);
     wakeUp.start(sleep);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

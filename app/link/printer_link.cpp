@@ -18,7 +18,9 @@ std::string blankAndNumber(double value)
 {
     char digits[32];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return " " + std::string(digits, result.ptr);
+    std::string text(" ");
+    text.append(digits, result.ptr);
+    return text;
 }
 
 } // namespace
@@ -50,19 +52,21 @@ Message serialFailureMessage(std::int32_t errorNumber, const std::string &descri
                 "Click OK to try different settings, or Cancel to exit the program.",
                 "Serial Port Error", MessageIcon::Exclamation, MessageButtons::OkCancel};
     default:
-        return {"An unexpected error has occurred.  Please write this number and description \n"
-                "down and mail it to " +
-                    std::string(supportAddress) + "\n " + std::to_string(errorNumber) + " " + description +
-                    "\nClick OK to try different settings, or Cancel to exit the program.",
-                "Serial Port Error", MessageIcon::Exclamation, MessageButtons::OkCancel};
+        std::string text = "An unexpected error has occurred.  Please write this number and description \n"
+                           "down and mail it to ";
+        text.append(supportAddress).append("\n ").append(std::to_string(errorNumber)).append(" ");
+        text.append(description)
+            .append("\nClick OK to try different settings, or Cancel to exit the program.");
+        return {text, "Serial Port Error", MessageIcon::Exclamation, MessageButtons::OkCancel};
     }
 }
 
 Message tcpFailureMessage(std::int32_t socketState)
 {
-    return {"Error connecting to ethernet printer.  Error # " + std::to_string(socketState) +
-                ".\nClick OK to modify the parameters and try again, or Cancel to exit the program.",
-            "Serial Port Error", MessageIcon::Critical, MessageButtons::OkCancel};
+    std::string text = "Error connecting to ethernet printer.  Error # ";
+    text.append(std::to_string(socketState))
+        .append(".\nClick OK to modify the parameters and try again, or Cancel to exit the program.");
+    return {text, "Serial Port Error", MessageIcon::Critical, MessageButtons::OkCancel};
 }
 
 PrinterLink::PrinterLink(CommMode &iCommMode, const ConnectionSettings &settings, LinkServices services,

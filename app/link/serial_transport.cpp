@@ -1,0 +1,24 @@
+#include "serial_transport.h"
+
+#include "printer_link.h"
+
+namespace zel {
+
+void SerialTransport::InitComm(const ConnectionSettings &settings)
+{
+    comm1_.setPortOpen(false);
+    comm1_.setCommPort(settings.lCommPort);
+    comm1_.setHandshaking(SerialControl::RtsCtsXonXoff);
+    comm1_.setSettings(serialSettingsText(settings));
+    comm1_.setPortOpen(true);
+}
+
+Bytes SerialTransport::ReadData(std::int16_t numBytes)
+{
+    comm1_.setInputLen(numBytes);
+    Bytes data = comm1_.Input();
+    comm1_.setInputLen(1);
+    return data;
+}
+
+} // namespace zel

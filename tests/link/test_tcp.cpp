@@ -1,0 +1,244 @@
+// The TCP client link against a small printer stand-in listening on 127.0.0.1.
+#include "link/link_error.h"
+#include "link/printer_link.h"
+#include "link/tcp_client.h"
+#include "support/fake_transport.h"
+#include "support/link_fakes.h"
+#include "support/wait_until.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/socket.h>
+
+namespace zel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ProgramEnded;
+using testing::waitUntil;
+
+const Message refusedBox{"Error connecting to ethernet printer.  Error # 9.\n"
+                         "Click OK to modify the parameters and try again, or Cancel to exit the program.",
+                         "Serial Port Error", MessageIcon::Critical, MessageButtons::OkCancel};
+
+// The printer's end: accepts connections and keeps them.
+struct Peer
+{
+    Peer() { EXPECT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0)); }
+
+    std::int32_t port() const { return server.serverPort(); }
+    // Waits for the next connection and returns it.
+    QTcpSocket *accept(EventPump &pump)
+    {
+        if (!waitUntil(
+                pump, [&] { return server.hasPendingConnections(); }, 15000ms))
+            return nullptr;
+        connections.emplace_back(server.nextPendingConnection());
+        return connections.back().get();
+    }
+    static Bytes received(EventPump &pump, QTcpSocket *socket, std::size_t count)
+    {
+        waitUntil(
+            pump, [&] { return socket->bytesAvailable() >= static_cast<qint64>(count); }, 5000ms);
+        return socket->readAll().toStdString();
+    }
+
+    QTcpServer server;
+    std::vector<std::unique_ptr<QTcpSocket>> connections;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+std::int32_t closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    const std::int32_t port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+struct TcpRig
+{
+    explicit TcpRig(std::int32_t port)
+    {
+        settings.sIPAddress = "127.0.0.1";
+        settings.lTcpPort = port;
+        tcp.setResetHandler([this] { link.ReconnectAfterReset(); });
+    }
+
+    SteadyClock clock;
+    QtEventPump pump;
+    testing::ScriptedPrompter prompter;
+    testing::FakeProgramControl program;
+    testing::ScriptedCommModeChooser chooser;
+    testing::FakeBusyPointer busy;
+    testing::FakeTransport serial;
+    TcpClient tcp{clock, pump, prompter};
+    testing::FakeTransport usb;
+    CommMode iCommMode = CommMode::SerialOnly;
+    ConnectionSettings settings;
+    PrinterLink link{iCommMode, settings, LinkServices{clock, pump, prompter, program, chooser, busy},
+                     LinkTransports{serial, tcp, usb}};
+};
+
+Milliseconds since(TimePoint start)
+{
+    return std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+TEST(TcpLink, ConnectsAfterTheFullWaitAndBytesArriveExact)
+{
+    Peer peer;
+    TcpRig rig(peer.port());
+    rig.chooser.pick(CommMode::Ethernet);
+    const TimePoint start = rig.clock.now();
+    rig.link.OpenComm();
+    EXPECT_GE(since(start), 5000ms);
+    EXPECT_EQ(rig.tcp.State(), SocketState::Connected);
+    EXPECT_EQ(rig.tcp.Timer1().Interval(), 1000);
+    EXPECT_EQ(rig.busy.changes, (std::vector<bool>{true, false}));
+    QTcpSocket *printer = peer.accept(rig.pump);
+    ASSERT_NE(printer, nullptr);
+    rig.link.Transmit(hex("1B 40 00 FF"));
+    EXPECT_EQ(Peer::received(rig.pump, printer, 4), hex("1B 40 00 FF"));
+    EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+TEST(TcpLink, ReadDataTakesAtMostTheCountAndLeavesTheRest)
+{
+    Peer peer;
+    TcpRig rig(peer.port());
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.link.OpenComm();
+    QTcpSocket *printer = peer.accept(rig.pump);
+    ASSERT_NE(printer, nullptr);
+    printer->write(QByteArray::fromStdString(hex("00 01 02 03 04 05 06 07 08 09")));
+    printer->flush();
+    ASSERT_TRUE(waitUntil(
+        rig.pump, [&] { return rig.link.InputDataLen() == 10; }, 5000ms));
+    EXPECT_EQ(rig.link.ReadData(3), hex("00 01 02"));
+    EXPECT_EQ(rig.link.InputDataLen(), 7);
+    rig.link.PurgeInComm();
+    EXPECT_EQ(rig.link.InputDataLen(), 0);
+}
+
+TEST(TcpLink, RefusedConnectionShowsTheBoxAndOkRetriesWithTheCorrectedPort)
+{
+    Peer peer;
+    TcpRig rig(closedPort());
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.chooser.steps.push_back([&] {
+        rig.settings.lTcpPort = peer.port();
+        return CommMode::Ethernet;
+    });
+    rig.prompter.answers = {MessageAnswer::Ok};
+    const TimePoint start = rig.clock.now();
+    rig.link.OpenComm();
+    EXPECT_GE(since(start), 10000ms);
+    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{refusedBox});
+    EXPECT_EQ(rig.chooser.shownCount, 2);
+    EXPECT_EQ(rig.tcp.State(), SocketState::Connected);
+    EXPECT_NE(peer.accept(rig.pump), nullptr);
+}
+
+class PortOutOfRange : public ::testing::TestWithParam<std::int32_t>
+{
+};
+
+TEST_P(PortOutOfRange, IsRefusedAndNeverDialledAsAnotherPort)
+{
+    // The port a 16-bit cut would reach, when it is free to listen on.
+    QTcpServer wrapped;
+    wrapped.listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(GetParam() & 0xFFFF));
+    TcpRig rig(GetParam());
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.prompter.answers = {MessageAnswer::Cancel};
+    EXPECT_THROW(rig.link.OpenComm(), ProgramEnded);
+    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{refusedBox});
+    EXPECT_EQ(rig.program.endCalls, 1);
+    rig.pump.letEventsRun();
+    EXPECT_FALSE(wrapped.hasPendingConnections());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, PortOutOfRange, ::testing::Values(70000, 0, -1));
+
+TEST(TcpLink, SerialWithEthernetOnlyProvesThePortAndCloses)
+{
+    Peer peer;
+    TcpRig rig(peer.port());
+    rig.chooser.pick(CommMode::SerialWithEthernet);
+    rig.link.OpenComm();
+    QTcpSocket *proof = peer.accept(rig.pump);
+    ASSERT_NE(proof, nullptr);
+    EXPECT_TRUE(waitUntil(
+        rig.pump, [&] { return proof->state() != QAbstractSocket::ConnectedState; }, 5000ms));
+    EXPECT_EQ(proof->readAll(), QByteArray());
+    rig.link.Transmit(hex("1B 40"));
+    EXPECT_EQ(rig.serial.writes, std::vector<Bytes>{hex("1B 40")});
+}
+
+TEST(TcpLink, TransmitAfterThePrinterClosedRaisesLinkError)
+{
+    Peer peer;
+    SteadyClock clock;
+    QtEventPump pump;
+    testing::ScriptedPrompter prompter;
+    TcpClient client(clock, pump, prompter);
+    ConnectionSettings settings;
+    settings.lTcpPort = peer.port();
+    client.InitComm(settings);
+    QTcpSocket *printer = peer.accept(pump);
+    ASSERT_NE(printer, nullptr);
+    printer->close();
+    ASSERT_TRUE(waitUntil(
+        pump, [&] { return client.State() != SocketState::Connected; }, 5000ms));
+    EXPECT_THROW(client.Transmit(hex("1B 40")), LinkError);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST(TcpLink, AResetByThePrinterConnectsAgainWithoutABox)
+{
+    Peer peer;
+    TcpRig rig(peer.port());
+    rig.chooser.pick(CommMode::Ethernet);
+    rig.link.OpenComm();
+    QTcpSocket *first = peer.accept(rig.pump);
+    ASSERT_NE(first, nullptr);
+    const linger reset{1, 0};
+    ::setsockopt(static_cast<int>(first->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    first->abort();
+    QTcpSocket *second = peer.accept(rig.pump);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitUntil(
+        rig.pump, [&] { return rig.tcp.State() == SocketState::Connected; }, 10000ms));
+    rig.link.Transmit(hex("1B 40"));
+    EXPECT_EQ(Peer::received(rig.pump, second, 2), hex("1B 40"));
+    EXPECT_TRUE(rig.prompter.shown.empty());
+    EXPECT_EQ(rig.chooser.shownCount, 1);
+}
+
+TEST(SocketStateNumber, FollowsTheClientControlsNumbering)
+{
+    const std::vector<std::pair<QAbstractSocket::SocketState, std::int32_t>> table{
+        {QAbstractSocket::UnconnectedState, 0}, {QAbstractSocket::BoundState, 1},
+        {QAbstractSocket::ListeningState, 2},   {QAbstractSocket::HostLookupState, 4},
+        {QAbstractSocket::ConnectingState, 6},  {QAbstractSocket::ConnectedState, 7},
+        {QAbstractSocket::ClosingState, 8}};
+    for (const auto &[state, number] : table)
+        EXPECT_EQ(socketStateNumber(state, false), number) << state;
+    EXPECT_EQ(socketStateNumber(QAbstractSocket::UnconnectedState, true), 9);
+}
+
+TEST(SocketErrorMessage, NumberCarriesItsOwnBlank)
+{
+    EXPECT_EQ(socketErrorMessage(10061, "Connection refused"),
+              (Message{"Winsock Error\nError number =  10061\nError Description = Connection refused",
+                       "Comm. Error", MessageIcon::Critical, MessageButtons::Ok}));
+    EXPECT_EQ(socketErrorNumber(QAbstractSocket::RemoteHostClosedError), 10054);
+}
+
+} // namespace
+} // namespace zel
