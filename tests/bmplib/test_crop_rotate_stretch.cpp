@@ -561,3 +561,19 @@ TEST(GeometryFailures, MemoryThatRunsOutGivesFifteen)
         EXPECT_EQ(readFile(files.input), content);
     }
 }
+
+TEST(GeometryFailures, AReadOnlyInputIsRefusedOnlyWhereItIsOpenedForWriting)
+{
+    for (Export function : kAll) {
+        SCOPED_TRACE(nameOf(function));
+        Files files;
+        const std::string content = usableInput(function);
+        writeFile(files.input, content);
+        fs::permissions(files.input, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        // The stretch opens its input for reading and writing, as it always has.
+        EXPECT_EQ(call(function, files.input, files.output),
+                  function == Export::Stretch ? KVBMP_OPEN_FAILED : KVBMP_DONE);
+        EXPECT_EQ(fs::exists(files.output), function != Export::Stretch);
+        EXPECT_EQ(readFile(files.input), content);
+    }
+}
