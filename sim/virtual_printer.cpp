@@ -170,6 +170,8 @@ private:
     void finishEndpoint(Endpoint &endpoint, AfterAnswer how);
     Endpoint *find(LinkKind link, int id);
     void startTransfer(const ScanScript &scan);
+    void plugUsbNode();
+    void unplugUsbNode();
     void serviceTransfer(ImageTransfer &transfer, short revents);
     void record(bool received, const Endpoint &endpoint, const Bytes &data);
     void recordEvent(PrinterEvent::Kind kind, int connection, std::string detail);
@@ -234,16 +236,8 @@ void VirtualPrinter::Engine::start()
             std::lock_guard lock(mutex_);
             serialPath_ = serial_->slavePath();
         }
-        if (!options_.usbRoot.empty()) {
-            usbTerminal_ = std::make_unique<PseudoTerminal>();
-            usbNode_ = std::make_unique<FakeUsbNode>(options_.usbRoot, usbTerminal_->slavePath());
-            auto endpoint = std::make_unique<Endpoint>();
-            endpoint->link = LinkKind::UsbNode;
-            endpoint->fd = usbTerminal_->masterDescriptor();
-            endpoints_.push_back(std::move(endpoint));
-            std::lock_guard lock(mutex_);
-            usbPath_ = usbNode_->nodePath();
-        }
+        if (!options_.usbRoot.empty())
+            plugUsbNode();
         if (!options_.recordFile.empty()) {
             recordFile_ = std::fopen(options_.recordFile.c_str(), "w");
             if (!recordFile_)
@@ -691,6 +685,31 @@ void VirtualPrinter::Engine::armNextStep(Endpoint &endpoint)
                     });
 }
 
+void VirtualPrinter::Engine::plugUsbNode()
+{
+    if (usbNode_)
+        return;
+    usbTerminal_ = std::make_unique<PseudoTerminal>();
+    usbNode_ = std::make_unique<FakeUsbNode>(options_.usbRoot, usbTerminal_->slavePath());
+    auto endpoint = std::make_unique<Endpoint>();
+    endpoint->link = LinkKind::UsbNode;
+    endpoint->fd = usbTerminal_->masterDescriptor();
+    endpoints_.push_back(std::move(endpoint));
+    std::lock_guard lock(mutex_);
+    usbPath_ = usbNode_->nodePath();
+}
+
+void VirtualPrinter::Engine::unplugUsbNode()
+{
+    for (auto &endpoint : endpoints_)
+        if (endpoint->link == LinkKind::UsbNode)
+            endpoint->fd = -1; // the pseudo-terminal owns the descriptor
+    // Removing the tree and closing both sides of the terminal: a client's
+    // open node then reads a hang-up, as from a printer that was pulled out.
+    usbNode_.reset();
+    usbTerminal_.reset();
+}
+
 Endpoint *VirtualPrinter::Engine::find(LinkKind link, int id)
 {
     for (auto &endpoint : endpoints_)
@@ -1002,6 +1021,26 @@ void VirtualPrinter::send(Bytes data)
         for (auto &endpoint : engine.endpoints_)
             if (endpoint->fd >= 0)
                 engine.schedule(*endpoint, Answer::bytes(data));
+    });
+}
+
+void VirtualPrinter::unplugUsbNode()
+{
+    Engine &engine = *engine_;
+    engine.call([&engine] { engine.unplugUsbNode(); });
+}
+
+void VirtualPrinter::plugUsbNode()
+{
+    Engine &engine = *engine_;
+    if (engine.options_.usbRoot.empty())
+        throw PrinterError("the printer has no USB root to plug a node into");
+    engine.call([&engine] {
+        try {
+            engine.plugUsbNode();
+        } catch (const std::system_error &error) {
+            throw PrinterError(error.what());
+        }
     });
 }
 

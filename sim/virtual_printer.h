@@ -118,6 +118,11 @@ public:
     void setRefusing(bool refusing);
     void closeConnections();
     void resetConnections();
+    // The fake USB node pulled out: its tree is removed and the terminal
+    // closed, so a client's open node reads a hang-up. Plugging it in again
+    // builds the tree anew on a new terminal (the node path stays).
+    void unplugUsbNode();
+    void plugUsbNode();
     // Bytes the printer sends unasked, on every open link.
     void send(Bytes data);
     // Connects to the host's image server now and sends header and image as

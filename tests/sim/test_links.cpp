@@ -118,3 +118,42 @@ TEST(VirtualPrinterUsb, FakeSysfsTreeLeadsToTheNodeWhichPassesAllBytes)
 
 } // namespace
 } // namespace zel::sim
+
+namespace zel::sim {
+namespace {
+
+TEST(VirtualPrinterUsb, UnpluggedNodeHangsUpAndComesBackWhenPluggedIn)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    PrinterOptions options;
+    options.tcp = false;
+    options.usbRoot = root.path().toStdString();
+    options.rules = parseRules("on 1B 76 send 00");
+    VirtualPrinter printer(options);
+    printer.start();
+    const fs::path node = printer.usbNodePath();
+    const int before = openRaw(node);
+    ASSERT_GE(before, 0);
+
+    printer.unplugUsbNode();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(node)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root.path().toStdString() + "/sys/class/usbmisc/lp0")));
+    // The open node reads the end: no data, a hang-up.
+    ASSERT_TRUE(testing::waitReadable(before, 5000ms));
+    char byte = 0;
+    EXPECT_LE(read(before, &byte, 1), 0);
+    close(before);
+
+    printer.plugUsbNode();
+    EXPECT_EQ(printer.usbNodePath(), node);
+    const int after = openRaw(node);
+    ASSERT_GE(after, 0);
+    const Bytes request = parseBytes("1B 76");
+    ASSERT_EQ(write(after, request.data(), request.size()), 2);
+    EXPECT_EQ(testing::readBytes(after, 1, 5000ms), parseBytes("00"));
+    close(after);
+}
+
+} // namespace
+} // namespace zel::sim
