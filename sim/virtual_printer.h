@@ -134,7 +134,8 @@ public:
     void clearRecording();
 
     // Waits until the condition holds on the recording, or the time is up;
-    // returns whether it holds.
+    // returns whether it holds. The condition runs with the recording locked:
+    // it must not call the printer.
     bool waitUntil(const std::function<bool(const Recording &)> &condition, Milliseconds timeout);
     bool waitForReceived(std::size_t byteCount, Milliseconds timeout);
     bool waitForEvent(PrinterEvent::Kind kind, Milliseconds timeout);
