@@ -1,6 +1,7 @@
 // The TCP client link against a small printer stand-in listening on 127.0.0.1.
 #include "link/link_error.h"
 #include "link/printer_link.h"
+#include "link/program_link.h"
 #include "link/tcp_client.h"
 #include "support/fake_transport.h"
 #include "support/link_fakes.h"
@@ -66,7 +67,6 @@ struct TcpRig
     {
         settings.sIPAddress = "127.0.0.1";
         settings.lTcpPort = port;
-        tcp.setResetHandler([this] { link.ReconnectAfterReset(); });
     }
 
     SteadyClock clock;
@@ -199,25 +199,55 @@ TEST(TcpLink, TransmitAfterThePrinterClosedRaisesLinkError)
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// A USB control that is never there.
+class AbsentUsb final : public UsbControl
+{
+public:
+    bool PortOpen() override { return false; }
+    void setPortOpen(bool) override {}
+    std::int16_t InBufferCount() override { return 0; }
+    void setInBufferCount(std::int16_t) override {}
+    void setInBufferSize(std::int16_t) override {}
+    void setInputLen(std::int16_t) override {}
+    Bytes Input() override { return {}; }
+    void Output(const Bytes &) override {}
+    void setRThreshold(std::int16_t) override {}
+    std::int16_t OutBufferCount() override { return 0; }
+    void setOutBufferCount(std::int16_t) override {}
+};
+
 TEST(TcpLink, AResetByThePrinterConnectsAgainWithoutABox)
 {
     Peer peer;
-    TcpRig rig(peer.port());
-    rig.chooser.pick(CommMode::Ethernet);
-    rig.link.OpenComm();
-    QTcpSocket *first = peer.accept(rig.pump);
+    SteadyClock clock;
+    QtEventPump pump;
+    testing::ScriptedPrompter prompter;
+    testing::FakeProgramControl program;
+    testing::ScriptedCommModeChooser chooser;
+    testing::FakeBusyPointer busy;
+    AbsentUsb usb1;
+    CommMode iCommMode = CommMode::SerialOnly;
+    ConnectionSettings settings;
+    settings.lTcpPort = peer.port();
+    ProgramLink programLink(iCommMode, settings, LinkServices{clock, pump, prompter, program, chooser, busy},
+                            usb1);
+    PrinterLink &link = programLink.link();
+
+    chooser.pick(CommMode::Ethernet);
+    link.OpenComm();
+    QTcpSocket *first = peer.accept(pump);
     ASSERT_NE(first, nullptr);
     const linger reset{1, 0};
     ::setsockopt(static_cast<int>(first->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     first->abort();
-    QTcpSocket *second = peer.accept(rig.pump);
+    QTcpSocket *second = peer.accept(pump);
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(waitUntil(
-        rig.pump, [&] { return rig.tcp.State() == SocketState::Connected; }, 10000ms));
-    rig.link.Transmit(hex("1B 40"));
-    EXPECT_EQ(Peer::received(rig.pump, second, 2), hex("1B 40"));
-    EXPECT_TRUE(rig.prompter.shown.empty());
-    EXPECT_EQ(rig.chooser.shownCount, 1);
+        pump, [&] { return programLink.tcp().State() == SocketState::Connected; }, 10000ms));
+    link.Transmit(hex("1B 40"));
+    EXPECT_EQ(Peer::received(pump, second, 2), hex("1B 40"));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(chooser.shownCount, 1);
 }
 
 TEST(SocketStateNumber, FollowsTheClientControlsNumbering)
