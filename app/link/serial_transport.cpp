@@ -13,12 +13,4 @@ void SerialTransport::InitComm(const ConnectionSettings &settings)
     comm1_.setPortOpen(true);
 }
 
-Bytes SerialTransport::ReadData(std::int16_t numBytes)
-{
-    comm1_.setInputLen(numBytes);
-    Bytes data = comm1_.Input();
-    comm1_.setInputLen(1);
-    return data;
-}
-
 } // namespace zel

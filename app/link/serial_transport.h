@@ -1,6 +1,7 @@
 // The link's transport operations carried out on the serial port control.
 #pragma once
 
+#include "input_len_read.h"
 #include "serial_control.h"
 #include "transport.h"
 
@@ -17,7 +18,7 @@ public:
     bool PortOpen() override { return comm1_.PortOpen(); }
     void CloseComm() override { comm1_.setPortOpen(false); }
     void Transmit(const Bytes &data) override { comm1_.Output(data); }
-    Bytes ReadData(std::int16_t numBytes) override;
+    Bytes ReadData(std::int16_t numBytes) override { return readWithInputLen(comm1_, numBytes); }
     std::int32_t InputDataLen() override { return comm1_.InBufferCount(); }
     void PurgeInComm() override { comm1_.setInBufferCount(0); }
     void PurgeOutComm() override { comm1_.setOutBufferCount(0); }

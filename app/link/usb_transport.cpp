@@ -10,12 +10,4 @@ void UsbTransport::InitComm(const ConnectionSettings &)
     usb1_.setInputLen(1000);
 }
 
-Bytes UsbTransport::ReadData(std::int16_t numBytes)
-{
-    usb1_.setInputLen(numBytes);
-    Bytes data = usb1_.Input();
-    usb1_.setInputLen(1);
-    return data;
-}
-
 } // namespace zel

@@ -5,6 +5,7 @@
 #include "support/fake_transport.h"
 #include "support/link_fakes.h"
 #include "support/pseudo_terminal.h"
+#include "support/real_time_services.h"
 #include "support/wait_until.h"
 
 #include <QtGlobal>
@@ -21,7 +22,7 @@ using testing::waitUntil;
 
 // A link whose serial slot is the real serial port; "Com 3" is the
 // pseudo-terminal, "Com 4" a device that does not exist.
-struct SerialRig
+struct SerialRig : testing::RealTimeServices
 {
     SerialRig()
     {
@@ -38,19 +39,12 @@ struct SerialRig
     }
 
     PseudoTerminal printer;
-    SteadyClock clock;
-    QtEventPump pump;
-    testing::ScriptedPrompter prompter;
-    testing::FakeProgramControl program;
-    testing::ScriptedCommModeChooser chooser;
-    testing::FakeBusyPointer busy;
     SerialTransport serial;
     testing::FakeTransport tcp;
     testing::FakeTransport usb;
     CommMode iCommMode = CommMode::SerialOnly;
     ConnectionSettings settings;
-    PrinterLink link{iCommMode, settings, LinkServices{clock, pump, prompter, program, chooser, busy},
-                     LinkTransports{serial, tcp, usb}};
+    PrinterLink link{iCommMode, settings, services(), LinkTransports{serial, tcp, usb}};
 };
 
 Bytes allByteValues(bool withoutFlowControl = false)

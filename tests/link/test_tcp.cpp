@@ -5,6 +5,7 @@
 #include "link/tcp_client.h"
 #include "support/fake_transport.h"
 #include "support/link_fakes.h"
+#include "support/real_time_services.h"
 #include "support/wait_until.h"
 
 #include <QHostAddress>
@@ -61,7 +62,7 @@ std::int32_t closedPort()
     return port;
 }
 
-struct TcpRig
+struct TcpRig : testing::RealTimeServices
 {
     explicit TcpRig(std::int32_t port)
     {
@@ -69,19 +70,20 @@ struct TcpRig
         settings.lTcpPort = port;
     }
 
-    SteadyClock clock;
-    QtEventPump pump;
-    testing::ScriptedPrompter prompter;
-    testing::FakeProgramControl program;
-    testing::ScriptedCommModeChooser chooser;
-    testing::FakeBusyPointer busy;
+    // Opens the link in `mode` and returns the printer's end of the connection.
+    QTcpSocket *open(CommMode mode, Peer &peer)
+    {
+        chooser.pick(mode);
+        link.OpenComm();
+        return peer.accept(pump);
+    }
+
     testing::FakeTransport serial;
     TcpClient tcp{clock, pump, prompter};
     testing::FakeTransport usb;
     CommMode iCommMode = CommMode::SerialOnly;
     ConnectionSettings settings;
-    PrinterLink link{iCommMode, settings, LinkServices{clock, pump, prompter, program, chooser, busy},
-                     LinkTransports{serial, tcp, usb}};
+    PrinterLink link{iCommMode, settings, services(), LinkTransports{serial, tcp, usb}};
 };
 
 Milliseconds since(TimePoint start)
@@ -93,15 +95,13 @@ TEST(TcpLink, ConnectsAfterTheFullWaitAndBytesArriveExact)
 {
     Peer peer;
     TcpRig rig(peer.port());
-    rig.chooser.pick(CommMode::Ethernet);
     const TimePoint start = rig.clock.now();
-    rig.link.OpenComm();
+    QTcpSocket *printer = rig.open(CommMode::Ethernet, peer);
+    ASSERT_NE(printer, nullptr);
     EXPECT_GE(since(start), 5000ms);
     EXPECT_EQ(rig.tcp.State(), SocketState::Connected);
     EXPECT_EQ(rig.tcp.Timer1().Interval(), 1000);
     EXPECT_EQ(rig.busy.changes, (std::vector<bool>{true, false}));
-    QTcpSocket *printer = peer.accept(rig.pump);
-    ASSERT_NE(printer, nullptr);
     rig.link.Transmit(hex("1B 40 00 FF"));
     EXPECT_EQ(Peer::received(rig.pump, printer, 4), hex("1B 40 00 FF"));
     EXPECT_TRUE(rig.prompter.shown.empty());
@@ -111,9 +111,7 @@ TEST(TcpLink, ReadDataTakesAtMostTheCountAndLeavesTheRest)
 {
     Peer peer;
     TcpRig rig(peer.port());
-    rig.chooser.pick(CommMode::Ethernet);
-    rig.link.OpenComm();
-    QTcpSocket *printer = peer.accept(rig.pump);
+    QTcpSocket *printer = rig.open(CommMode::Ethernet, peer);
     ASSERT_NE(printer, nullptr);
     printer->write(QByteArray::fromStdString(hex("00 01 02 03 04 05 06 07 08 09")));
     printer->flush();
@@ -169,9 +167,7 @@ TEST(TcpLink, SerialWithEthernetOnlyProvesThePortAndCloses)
 {
     Peer peer;
     TcpRig rig(peer.port());
-    rig.chooser.pick(CommMode::SerialWithEthernet);
-    rig.link.OpenComm();
-    QTcpSocket *proof = peer.accept(rig.pump);
+    QTcpSocket *proof = rig.open(CommMode::SerialWithEthernet, peer);
     ASSERT_NE(proof, nullptr);
     EXPECT_TRUE(waitUntil(
         rig.pump, [&] { return proof->state() != QAbstractSocket::ConnectedState; }, 5000ms));
@@ -219,18 +215,13 @@ public:
 TEST(TcpLink, AResetByThePrinterConnectsAgainWithoutABox)
 {
     Peer peer;
-    SteadyClock clock;
-    QtEventPump pump;
-    testing::ScriptedPrompter prompter;
-    testing::FakeProgramControl program;
-    testing::ScriptedCommModeChooser chooser;
-    testing::FakeBusyPointer busy;
+    testing::RealTimeServices real;
+    auto &[clock, pump, prompter, program, chooser, busy] = real;
     AbsentUsb usb1;
     CommMode iCommMode = CommMode::SerialOnly;
     ConnectionSettings settings;
     settings.lTcpPort = peer.port();
-    ProgramLink programLink(iCommMode, settings, LinkServices{clock, pump, prompter, program, chooser, busy},
-                            usb1);
+    ProgramLink programLink(iCommMode, settings, real.services(), usb1);
     PrinterLink &link = programLink.link();
 
     chooser.pick(CommMode::Ethernet);
