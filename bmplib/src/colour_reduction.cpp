@@ -1,14 +1,273 @@
-// Reduction of a 24-bit picture to 8 bits. Not built yet: answers kNotBuiltYet.
+// Reduction of a 24-bit picture to an 8-bit one with a palette of at most 250
+// colours chosen for that picture: sample, count, merge the rarest colours into
+// their nearest neighbours, map every pixel to its nearest remaining colour.
+#include "colour_reduction.h"
+
 #include "KvBmp.h"
+#include "bitmap_file.h"
+#include "nearest_colour.h"
 #include "result_codes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace kvbmp {
+
+namespace {
+
+constexpr std::size_t kTableGrowth = 10000;
+constexpr std::size_t kMostColours = 250;
+constexpr std::size_t kPaletteEntries = 256;
+constexpr std::uint32_t kOutputPixelOffset = kHeadersSize + 4 * kPaletteEntries; // 1078
+// Rows are written in batches of about this many bytes.
+constexpr std::size_t kWriteBatch = std::size_t{1} << 20;
+
+std::atomic<std::size_t> colourTableLimit{0};
+
+// The counted colours in the order they were first sampled, with a hash index
+// beside them so that finding a colour does not scan the table.
+class ColourTable
+{
+public:
+    // Room for the first entries; false when the memory cannot be had.
+    bool allocate() { return grow(); }
+
+    // Counts one more pixel of `colour`; false when a new entry needed room
+    // that could not be had.
+    bool count(Colour colour)
+    {
+        const std::uint32_t key = keyOf(colour);
+        std::size_t slot = slotOf(key);
+        while (slots_[slot] != 0) {
+            ColourCount &entry = entries_[slots_[slot] - 1];
+            if (keyOf(entry.colour) == key) {
+                ++entry.count;
+                return true;
+            }
+            slot = (slot + 1) & (slots_.size() - 1);
+        }
+        if (size_ == entries_.size() && !grow())
+            return false;
+        entries_[size_] = ColourCount{colour, 0, 1};
+        slots_[slot] = static_cast<std::uint32_t>(++size_);
+        if (2 * size_ > slots_.size())
+            rehash();
+        return true;
+    }
+
+    std::span<ColourCount> entries() { return {entries_.data(), size_}; }
+
+private:
+    static std::uint32_t keyOf(Colour colour)
+    {
+        return std::uint32_t{colour.blue} | std::uint32_t{colour.green} << 8 |
+               std::uint32_t{colour.red} << 16;
+    }
+
+    std::size_t slotOf(std::uint32_t key) const
+    {
+        return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >> 40) &
+               (slots_.size() - 1);
+    }
+
+    bool grow()
+    {
+        const std::size_t wanted = entries_.size() + kTableGrowth;
+        const std::size_t limit = colourTableLimit.load();
+        if (limit != 0 && wanted > limit)
+            return false;
+        try {
+            entries_.resize(wanted); // new entries are zero-filled
+            if (slots_.empty())
+                slots_.assign(std::size_t{1} << 15, 0);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+
+    void rehash()
+    {
+        slots_.assign(2 * slots_.size(), 0);
+        for (std::size_t position = 0; position < size_; ++position) {
+            std::size_t slot = slotOf(keyOf(entries_[position].colour));
+            while (slots_[slot] != 0)
+                slot = (slot + 1) & (slots_.size() - 1);
+            slots_[slot] = static_cast<std::uint32_t>(position + 1);
+        }
+    }
+
+    std::vector<ColourCount> entries_;
+    std::size_t size_ = 0;
+    std::vector<std::uint32_t> slots_; // table position + 1, 0 for a free slot
+};
+
+Colour colourOf(const std::uint8_t *pixel)
+{
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+// Only every step-th row and column is sampled, keeping the samples near 10000.
+std::uint64_t samplingStep(const BitmapView &picture)
+{
+    const auto step = static_cast<std::uint64_t>(
+        std::sqrt(static_cast<double>(picture.height()) * static_cast<double>(picture.width()) / 10000.0));
+    return step == 0 ? 1 : step;
+}
+
+bool sample(const BitmapView &picture, ColourTable &table)
+{
+    const std::uint64_t step = samplingStep(picture);
+    for (std::uint64_t y = 0; y < picture.height(); y += step) {
+        const std::uint8_t *row = picture.row(static_cast<std::uint32_t>(y));
+        for (std::uint64_t x = 0; x < picture.width(); x += step)
+            if (!table.count(colourOf(row + 3 * x)))
+                return false;
+    }
+    return true;
+}
+
+// Moves every entry with the smallest count behind the others, by a front
+// index and a back index walking towards each other; returns where they met.
+std::size_t moveRarestToTail(std::span<ColourCount> table)
+{
+    std::uint32_t smallest = std::numeric_limits<std::uint32_t>::max();
+    for (const ColourCount &entry : table)
+        smallest = std::min(smallest, entry.count);
+    std::size_t front = 0;
+    std::size_t back = table.size() - 1;
+    while (front < back) {
+        if (table[front].count == smallest)
+            std::swap(table[front], table[back--]);
+        else
+            ++front;
+    }
+    return front;
+}
+
+// Merges the last entry into its nearest neighbour until at most 250 remain;
+// the table is put back into count order every tenth of the first size.
+std::size_t reduce(std::span<ColourCount> table)
+{
+    std::size_t size = table.size();
+    const std::size_t mergesBetweenSorts = size / 10;
+    std::size_t merges = mergesBetweenSorts;
+    ShrinkingColourSearch search;
+    while (size > kMostColours) {
+        if (merges == mergesBetweenSorts) {
+            const std::size_t met = moveRarestToTail(table.first(size));
+            SortColors(table, 0, static_cast<std::int64_t>(met));
+            merges = 0;
+            search.rebuild(table, size);
+        }
+        const ColourCount last = table[size - 1];
+        search.removeLast();
+        --size;
+        table[search.nearest(table, last.colour)].count += last.count;
+        ++merges;
+    }
+    SortColors(table, 0, static_cast<std::int64_t>(size) - 1);
+    return size;
+}
+
+std::vector<std::uint8_t> outputHeaders(const BitmapView &picture, std::span<const ColourCount> palette,
+                                        std::uint32_t imageSize)
+{
+    std::vector<std::uint8_t> headers(kOutputPixelOffset, 0);
+    headers[0] = 'B';
+    headers[1] = 'M';
+    writeLittleEndian32(headers.data() + field::kFileSize, kOutputPixelOffset + imageSize);
+    writeLittleEndian32(headers.data() + field::kPixelOffset, kOutputPixelOffset);
+    const std::span<const std::uint8_t> input = picture.file();
+    std::copy(input.begin() + field::kInfoSize, input.begin() + kHeadersSize,
+              headers.begin() + field::kInfoSize);
+    writeLittleEndian16(headers.data() + field::kBitsPerPixel, 8);
+    writeLittleEndian32(headers.data() + field::kImageSize, imageSize);
+    writeLittleEndian32(headers.data() + field::kColoursUsed, 0);
+    writeLittleEndian32(headers.data() + field::kImportantColours, 0);
+    for (std::size_t index = 0; index < palette.size(); ++index) {
+        std::uint8_t *entry = headers.data() + field::kPalette + 4 * index;
+        entry[0] = palette[index].colour.blue;
+        entry[1] = palette[index].colour.green;
+        entry[2] = palette[index].colour.red;
+    }
+    return headers;
+}
+
+// Writes the headers, the palette and every row of palette indices.
+bool writeOutput(File &output, const BitmapView &picture, std::span<const ColourCount> palette,
+                 std::uint32_t imageSize)
+{
+    const std::vector<std::uint8_t> headers = outputHeaders(picture, palette, imageSize);
+    if (output.write(headers.data(), headers.size()) != headers.size())
+        return false;
+    PaletteMatcher matcher(palette);
+    const std::size_t stride = rowStride(picture.width(), 8);
+    const std::size_t rowsPerBatch = std::max<std::size_t>(1, kWriteBatch / stride);
+    std::vector<std::uint8_t> batch;
+    batch.reserve(rowsPerBatch * stride);
+    for (std::uint32_t y = 0; y < picture.height(); ++y) {
+        const std::uint8_t *pixel = picture.row(y);
+        const std::size_t rowStart = batch.size();
+        batch.resize(rowStart + stride, 0);
+        for (std::uint32_t x = 0; x < picture.width(); ++x, pixel += 3)
+            batch[rowStart + x] = matcher.nearest(colourOf(pixel));
+        if (batch.size() >= rowsPerBatch * stride || y + 1 == picture.height()) {
+            if (output.write(batch.data(), batch.size()) != batch.size())
+                return false;
+            batch.clear();
+        }
+    }
+    return output.close();
+}
+
+std::int32_t convert(const char *inputPath, const char *outputPath)
+{
+    BitmapFile input;
+    const std::int32_t opened =
+        input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::TrueColour);
+    if (opened != KVBMP_DONE)
+        return opened;
+    const BitmapView &picture = input.bitmap();
+    const std::uint64_t imageSize = rowStride(picture.width(), 8) * picture.height();
+    // The output's size must fit its 32-bit header field.
+    if (imageSize > std::numeric_limits<std::uint32_t>::max() - kOutputPixelOffset)
+        return KVBMP_NOT_USABLE;
+
+    ColourTable table;
+    if (!table.allocate() || !sample(picture, table))
+        return KVBMP_OUT_OF_MEMORY;
+    const std::size_t colours = reduce(table.entries());
+    const std::span<const ColourCount> palette = table.entries().first(colours);
+
+    File output = File::createOutput(outputPath, &input.file());
+    if (!output.isOpen())
+        return KVBMP_CREATE_FAILED;
+    return writeOutput(output, picture, palette, static_cast<std::uint32_t>(imageSize)) ? KVBMP_DONE
+                                                                                        : KVBMP_WRITE_FAILED;
+}
+
+} // namespace
+
+void limitColourTableForTesting(std::size_t entries)
+{
+    colourTableLimit.store(entries);
+}
+
+} // namespace kvbmp
 
 using namespace kvbmp;
 
 extern "C" {
 
-std::int32_t Convert24to8Bits(const char *, const char *)
+std::int32_t Convert24to8Bits(const char *inputPath, const char *outputPath)
 {
-    return kNotBuiltYet;
+    return guarded(KVBMP_OUT_OF_MEMORY, [&] { return convert(inputPath, outputPath); });
 }
 
 } // extern "C"
