@@ -1,6 +1,7 @@
 // Ordering of the colour table by count, most frequent first.
 #include "colour_reduction.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kvbmp {
@@ -14,12 +15,16 @@ constexpr std::int64_t kSmallestPartitionedRange = 11;
 
 } // namespace
 
+// Exchanging neighbours whenever the first has the smaller count, pass after
+// pass, leaves the range ordered by count with equal counts in their old
+// order: exactly what a stable sort gives, which gets there in n log n steps
+// instead of n squared (ranges of thousands of equal counts are common).
 void BubbleSortColors(std::span<ColourCount> table, std::int64_t first, std::int64_t last)
 {
-    for (std::int64_t end = last; end > first; --end)
-        for (std::int64_t k = first; k < end; ++k)
-            if (table[k].count < table[k + 1].count)
-                std::swap(table[k], table[k + 1]);
+    if (first >= last)
+        return;
+    std::stable_sort(table.begin() + first, table.begin() + last + 1,
+                     [](const ColourCount &a, const ColourCount &b) { return a.count > b.count; });
 }
 
 void SortColors(std::span<ColourCount> table, std::int64_t first, std::int64_t last, int depth)

@@ -11,7 +11,7 @@ namespace {
 // Squared distance from a level to the nearest level of [low, high].
 std::uint32_t gapSquared(int level, int low, int high)
 {
-    const int gap = level < low ? low - level : level > high ? level - high : 0;
+    const int gap = std::max({low - level, level - high, 0});
     return static_cast<std::uint32_t>(gap * gap);
 }
 
@@ -113,8 +113,15 @@ std::size_t ShrinkingColourSearch::nearest(std::span<const ColourCount> table, C
 
 PaletteMatcher::PaletteMatcher(std::span<const ColourCount> palette)
     : palette_(palette), cellStart_(kCellsPerSide * kCellsPerSide * kCellsPerSide, 0),
-      cellLength_(cellStart_.size(), 0), memoKey_(kMemoSize, 0), memoIndex_(kMemoSize, 0)
-{}
+      cellLength_(cellStart_.size(), 0), memoKey_(kMemoSize, 0), memoIndex_(kMemoSize, 0),
+      gaps_(palette.size())
+{
+    for (const ColourCount &entry : palette) {
+        blues_.push_back(entry.colour.blue);
+        greens_.push_back(entry.colour.green);
+        reds_.push_back(entry.colour.red);
+    }
+}
 
 std::uint8_t PaletteMatcher::nearest(Colour colour)
 {
@@ -153,28 +160,29 @@ std::uint8_t PaletteMatcher::search(Colour colour)
 
 // An entry can be nearest to a colour of the cell only when its distance to
 // the cell's box is no more than the smallest distance within which some
-// entry reaches every colour of the cell.
+// entry reaches every colour of the cell. The loops run over plain level
+// arrays so that the compiler can vectorise them.
 void PaletteMatcher::listCandidates(std::size_t cell, unsigned blueCell, unsigned greenCell, unsigned redCell)
 {
     constexpr int cellSize = 1 << kCellShift;
     const int blueLow = static_cast<int>(blueCell) * cellSize;
     const int greenLow = static_cast<int>(greenCell) * cellSize;
     const int redLow = static_cast<int>(redCell) * cellSize;
+    const std::size_t count = palette_.size();
     std::uint32_t smallestReach = std::numeric_limits<std::uint32_t>::max();
-    for (const ColourCount &entry : palette_)
+    for (std::size_t index = 0; index < count; ++index)
         smallestReach =
-            std::min(smallestReach, reachSquared(entry.colour.blue, blueLow, blueLow + cellSize - 1) +
-                                        reachSquared(entry.colour.green, greenLow, greenLow + cellSize - 1) +
-                                        reachSquared(entry.colour.red, redLow, redLow + cellSize - 1));
+            std::min(smallestReach, reachSquared(blues_[index], blueLow, blueLow + cellSize - 1) +
+                                        reachSquared(greens_[index], greenLow, greenLow + cellSize - 1) +
+                                        reachSquared(reds_[index], redLow, redLow + cellSize - 1));
+    for (std::size_t index = 0; index < count; ++index)
+        gaps_[index] = gapSquared(blues_[index], blueLow, blueLow + cellSize - 1) +
+                       gapSquared(greens_[index], greenLow, greenLow + cellSize - 1) +
+                       gapSquared(reds_[index], redLow, redLow + cellSize - 1);
     const std::size_t start = candidates_.size();
-    for (std::size_t index = 0; index < palette_.size(); ++index) {
-        const Colour entry = palette_[index].colour;
-        const std::uint32_t gap = gapSquared(entry.blue, blueLow, blueLow + cellSize - 1) +
-                                  gapSquared(entry.green, greenLow, greenLow + cellSize - 1) +
-                                  gapSquared(entry.red, redLow, redLow + cellSize - 1);
-        if (gap <= smallestReach)
+    for (std::size_t index = 0; index < count; ++index)
+        if (gaps_[index] <= smallestReach)
             candidates_.push_back(static_cast<std::uint8_t>(index));
-    }
     cellStart_[cell] = static_cast<std::uint32_t>(start + 1);
     cellLength_[cell] = static_cast<std::uint16_t>(candidates_.size() - start);
 }

@@ -58,8 +58,8 @@ public:
     std::uint8_t nearest(Colour colour);
 
 private:
-    static constexpr unsigned kCellsPerSide = 32;
-    static constexpr unsigned kCellShift = 3;
+    static constexpr unsigned kCellsPerSide = 16;
+    static constexpr unsigned kCellShift = 4;
     static constexpr std::size_t kMemoSize = std::size_t{1} << 16;
 
     std::uint8_t search(Colour colour);
@@ -71,6 +71,8 @@ private:
     std::vector<std::uint8_t> candidates_;
     std::vector<std::uint32_t> memoKey_; // colour + 1, 0 for an empty slot
     std::vector<std::uint8_t> memoIndex_;
+    std::vector<int> blues_, greens_, reds_; // the palette's levels, for listing candidates
+    std::vector<std::uint32_t> gaps_;
 };
 
 } // namespace kvbmp

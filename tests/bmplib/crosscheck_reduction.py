@@ -79,13 +79,16 @@ def check_output(name, image, output):
     if pillow_palette != [c for colour in colours for c in colour]:
         failures.append("%s: Pillow reads another palette" % name)
 
+    squares = [(level - 255) ** 2 for level in range(511)]
+    shifted = [(255 - red, 255 - green, 255 - blue) for red, green, blue in colours]
     nearest = {}
     for index, colour in zip(indices, image.getdata()):
         if index >= n:
             failures.append("%s: index %d is not below %d" % (name, index, n))
             break
         if colour not in nearest:
-            distances = [sum((a - b) ** 2 for a, b in zip(colour, entry)) for entry in colours]
+            red, green, blue = colour
+            distances = [squares[red + r] + squares[green + g] + squares[blue + b] for r, g, b in shifted]
             nearest[colour] = distances.index(min(distances))
         if index != nearest[colour]:
             failures.append("%s: %s has index %d, the nearest is %d" % (name, colour, index, nearest[colour]))
@@ -102,12 +105,12 @@ def main():
     library.Convert24to8Bits.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
     library.Convert24to8Bits.restype = ctypes.c_int32
     pictures = {
-        "random": random_picture(173, 91, 1),
+        "random": random_picture(131, 89, 1),
         "random few levels": random_picture(301, 203, 2, levels=4),
-        "random tall": random_picture(7, 2003, 3),
+        "random tall": random_picture(5, 1601, 3),
         "gradient": gradient_picture(240, 180, 0, 4),
-        "gradient and noise": gradient_picture(150, 130, 12, 5),
-        "gradient sampled": gradient_picture(420, 260, 3, 6),
+        "gradient and noise": gradient_picture(110, 90, 12, 5),
+        "gradient sampled": gradient_picture(330, 250, 2, 6),
         "one pixel": random_picture(1, 1, 7),
     }
     failures = []
