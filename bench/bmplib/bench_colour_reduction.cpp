@@ -4,22 +4,18 @@
 //
 // Usage: bench_colour_reduction [runs]
 #include "bmp_builder.h"
+#include "process_times.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char **environ;
-
 using namespace zel::test;
+using namespace zel::bench;
 
 namespace {
 
@@ -56,48 +52,6 @@ BmpBuilder allDistinct(std::uint32_t side)
     return picture;
 }
 
-struct Times
-{
-    double wall = -1;      // milliseconds
-    double processor = -1; // user and system milliseconds of the process
-};
-
-// Runs a program to its end; negative times when it failed.
-Times timeProcess(const std::vector<std::string> &arguments)
-{
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return {};
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    auto milliseconds = [](const timeval &time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
-    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-            milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime)};
-}
-
-// Medians over the runs; the machine may be busy, so both figures are kept.
-Times medianTimes(const std::vector<std::string> &arguments, int runs)
-{
-    std::vector<double> walls, processors;
-    for (int run = 0; run < runs; ++run) {
-        const Times times = timeProcess(arguments);
-        if (times.wall < 0)
-            return {};
-        walls.push_back(times.wall);
-        processors.push_back(times.processor);
-    }
-    std::sort(walls.begin(), walls.end());
-    std::sort(processors.begin(), processors.end());
-    return {walls[walls.size() / 2], processors[processors.size() / 2]};
-}
-
 unsigned bitsPerPixelOf(const std::filesystem::path &path)
 {
     const std::string bytes = readFile(path);
@@ -125,8 +79,8 @@ int main(int argc, char **argv)
         writeFile(input, picture.picture.bytes());
         const std::string ours = folder / "ours.bmp";
         const std::string theirs = folder / "theirs.bmp";
-        const Times ourTimes = medianTimes({CONVERT_PROGRAM, input, ours}, runs);
-        const Times theirTimes = medianTimes({"/usr/bin/convert", input, "-dither", "None", "-colors", "250",
+        const ProcessTimes ourTimes = medianTimes({CONVERT_PROGRAM, input, ours}, runs);
+        const ProcessTimes theirTimes = medianTimes({"/usr/bin/convert", input, "-dither", "None", "-colors", "250",
                                               "-type", "Palette", "BMP3:" + theirs},
                                              runs);
         if (ourTimes.wall < 0 || theirTimes.wall < 0) {

@@ -4,12 +4,13 @@
 #include "colour_reduction.h"
 
 #include "KvBmp.h"
+#include "allocation.h"
 #include "bitmap_file.h"
+#include "bitmap_output.h"
 #include "nearest_colour.h"
 #include "result_codes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -22,12 +23,7 @@ namespace {
 
 constexpr std::size_t kTableGrowth = 10000;
 constexpr std::size_t kMostColours = 250;
-constexpr std::size_t kPaletteEntries = 256;
-constexpr std::uint32_t kOutputPixelOffset = kHeadersSize + 4 * kPaletteEntries; // 1078
-// Rows are written in batches of about this many bytes.
-constexpr std::size_t kWriteBatch = std::size_t{1} << 20;
-
-std::atomic<std::size_t> colourTableLimit{0};
+constexpr unsigned kPaletteEntries = 256;
 
 // The counted colours in the order they were first sampled, with a hash index
 // beside them so that finding a colour does not scan the table.
@@ -78,10 +74,8 @@ private:
     bool grow()
     {
         const std::size_t wanted = entries_.size() + kTableGrowth;
-        const std::size_t limit = colourTableLimit.load();
-        if (limit != 0 && wanted > limit)
-            return false;
         try {
+            checkAllocation(std::uint64_t{wanted} * sizeof(ColourCount));
             entries_.resize(wanted); // new entries are zero-filled
             if (slots_.empty())
                 slots_.assign(std::size_t{1} << 15, 0);
@@ -175,19 +169,11 @@ std::size_t reduce(std::span<ColourCount> table)
     return size;
 }
 
-std::vector<std::uint8_t> outputHeaders(const BitmapView &picture, std::span<const ColourCount> palette,
-                                        std::uint32_t imageSize)
+// Writes the headers, the palette and every row of palette indices.
+bool writeOutput(File &output, const BitmapView &picture, const OutputLayout &layout,
+                 std::span<const ColourCount> palette)
 {
-    std::vector<std::uint8_t> headers(kOutputPixelOffset, 0);
-    headers[0] = 'B';
-    headers[1] = 'M';
-    writeLittleEndian32(headers.data() + field::kFileSize, kOutputPixelOffset + imageSize);
-    writeLittleEndian32(headers.data() + field::kPixelOffset, kOutputPixelOffset);
-    const std::span<const std::uint8_t> input = picture.file();
-    std::copy(input.begin() + field::kInfoSize, input.begin() + kHeadersSize,
-              headers.begin() + field::kInfoSize);
-    writeLittleEndian16(headers.data() + field::kBitsPerPixel, 8);
-    writeLittleEndian32(headers.data() + field::kImageSize, imageSize);
+    std::vector<std::uint8_t> headers = headersFor(picture, layout);
     writeLittleEndian32(headers.data() + field::kColoursUsed, 0);
     writeLittleEndian32(headers.data() + field::kImportantColours, 0);
     for (std::size_t index = 0; index < palette.size(); ++index) {
@@ -196,34 +182,17 @@ std::vector<std::uint8_t> outputHeaders(const BitmapView &picture, std::span<con
         entry[1] = palette[index].colour.green;
         entry[2] = palette[index].colour.red;
     }
-    return headers;
-}
-
-// Writes the headers, the palette and every row of palette indices.
-bool writeOutput(File &output, const BitmapView &picture, std::span<const ColourCount> palette,
-                 std::uint32_t imageSize)
-{
-    const std::vector<std::uint8_t> headers = outputHeaders(picture, palette, imageSize);
-    if (output.write(headers.data(), headers.size()) != headers.size())
-        return false;
+    BufferedOutput writer(output, layout.fileSize());
+    writer.append(headers.data(), headers.size());
     PaletteMatcher matcher(palette);
-    const std::size_t stride = rowStride(picture.width(), 8);
-    const std::size_t rowsPerBatch = std::max<std::size_t>(1, kWriteBatch / stride);
-    std::vector<std::uint8_t> batch;
-    batch.reserve(rowsPerBatch * stride);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.stride()), 0);
     for (std::uint32_t y = 0; y < picture.height(); ++y) {
         const std::uint8_t *pixel = picture.row(y);
-        const std::size_t rowStart = batch.size();
-        batch.resize(rowStart + stride, 0);
         for (std::uint32_t x = 0; x < picture.width(); ++x, pixel += 3)
-            batch[rowStart + x] = matcher.nearest(colourOf(pixel));
-        if (batch.size() >= rowsPerBatch * stride || y + 1 == picture.height()) {
-            if (output.write(batch.data(), batch.size()) != batch.size())
-                return false;
-            batch.clear();
-        }
+            row[x] = matcher.nearest(colourOf(pixel));
+        writer.append(row.data(), row.size());
     }
-    return output.close();
+    return writer.finish();
 }
 
 std::int32_t convert(const char *inputPath, const char *outputPath)
@@ -234,9 +203,9 @@ std::int32_t convert(const char *inputPath, const char *outputPath)
     if (opened != KVBMP_DONE)
         return opened;
     const BitmapView &picture = input.bitmap();
-    const std::uint64_t imageSize = rowStride(picture.width(), 8) * picture.height();
-    // The output's size must fit its 32-bit header field.
-    if (imageSize > std::numeric_limits<std::uint32_t>::max() - kOutputPixelOffset)
+    // Always 1078 for the pixels, wherever the input's start.
+    const OutputLayout layout{picture.width(), picture.height(), 8, kPaletteEntries};
+    if (!layout.fitsHeader())
         return KVBMP_NOT_USABLE;
 
     ColourTable table;
@@ -248,16 +217,10 @@ std::int32_t convert(const char *inputPath, const char *outputPath)
     File output = File::createOutput(outputPath, &input.file());
     if (!output.isOpen())
         return KVBMP_CREATE_FAILED;
-    return writeOutput(output, picture, palette, static_cast<std::uint32_t>(imageSize)) ? KVBMP_DONE
-                                                                                        : KVBMP_WRITE_FAILED;
+    return writeOutput(output, picture, layout, palette) ? KVBMP_DONE : KVBMP_WRITE_FAILED;
 }
 
 } // namespace
-
-void limitColourTableForTesting(std::size_t entries)
-{
-    colourTableLimit.store(entries);
-}
 
 } // namespace kvbmp
 

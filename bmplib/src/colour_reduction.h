@@ -1,6 +1,6 @@
 // Internals of the reduction of 24-bit pictures to 8 bits: the colour table
-// with its pixel counts, the two sorts that order it by frequency, and the
-// allocation seam the tests use to make the table's memory run out.
+// entry with its pixel count and the two sorts that order the table by
+// frequency.
 #pragma once
 
 #include "bitmap_view.h"
@@ -26,9 +26,5 @@ void SortColors(std::span<ColourCount> table, std::int64_t first, std::int64_t l
 
 // The same order by exchanging neighbours; equal counts keep their order.
 void BubbleSortColors(std::span<ColourCount> table, std::int64_t first, std::int64_t last);
-
-// Test seam standing in for an allocator that runs dry: a colour table of
-// more than `entries` entries cannot be allocated. 0 lifts the limit.
-void limitColourTableForTesting(std::size_t entries);
 
 } // namespace kvbmp

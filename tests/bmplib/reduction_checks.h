@@ -7,14 +7,12 @@
 
 #include "KvBmp.h"
 #include "bitmap_view.h"
+#include "fuzz_memory_file.h"
 #include "nearest_colour.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <set>
-#include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -23,37 +21,8 @@ namespace reduction_checks {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// An in-memory file with a path that open() accepts.
-class MemoryFile
-{
-public:
-    explicit MemoryFile(const Bytes &content) : descriptor_(memfd_create("bitmap", MFD_CLOEXEC))
-    {
-        check(descriptor_ >= 0);
-        check(write(descriptor_, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
-        path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-    }
-    ~MemoryFile() { close(descriptor_); }
-    MemoryFile(const MemoryFile &) = delete;
-    MemoryFile &operator=(const MemoryFile &) = delete;
-    const char *path() const { return path_.c_str(); }
-    Bytes content() const
-    {
-        Bytes bytes(static_cast<std::size_t>(lseek(descriptor_, 0, SEEK_END)));
-        check(pread(descriptor_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
-        return bytes;
-    }
-
-private:
-    int descriptor_;
-    std::string path_;
-};
+using zel::test::check;
+using zel::test::MemoryFile;
 
 inline std::uint32_t keyOf(kvbmp::Colour colour)
 {

@@ -1,5 +1,6 @@
 // Reduction of 24-bit pictures to 8 bits, and the two sorts of its colour table.
 #include "KvBmp.h"
+#include "allocation.h"
 #include "bmp_builder.h"
 #include "colour_reduction.h"
 #include "nearest_colour.h"
@@ -371,15 +372,15 @@ TEST(Convert24to8Bits, AnswersFifteenAndCreatesNothingWhenTheColourTableCannotGr
             picture.colour(x, row, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(row), 7});
     struct Case
     {
-        std::size_t limit;
+        std::size_t limit; // table entries
         std::int32_t result;
     };
     const Case cases[] = {{5000, KVBMP_OUT_OF_MEMORY}, {10000, KVBMP_OUT_OF_MEMORY}, {20000, KVBMP_DONE}};
     for (const Case &test : cases) {
         SCOPED_TRACE(test.limit);
-        kvbmp::limitColourTableForTesting(test.limit);
+        kvbmp::setAllocationLimit(test.limit * sizeof(kvbmp::ColourCount));
         const Converted converted = convert(picture);
-        kvbmp::limitColourTableForTesting(0);
+        kvbmp::setAllocationLimit(0);
         EXPECT_EQ(converted.result, test.result);
         EXPECT_EQ(converted.written, test.result == KVBMP_DONE);
     }
