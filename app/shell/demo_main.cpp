@@ -1,12 +1,15 @@
 #include "demo_main.h"
 
 #include "busy_state.h"
+#include "clickable_label.h"
+#include "diagnostics_report.h"
 #include "job_frame.h"
 #include "link/codepage.h"
 #include "link/printer_link.h"
 #include "link/program_control.h"
 #include "link/prompter.h"
 #include "main_tabs.h"
+#include "model_window.h"
 #include "program_version.h"
 #include "query_printer.h"
 #include "settings_store.h"
@@ -42,21 +45,6 @@ void ignoringFailure(const std::function<void()> &step)
     }
 }
 
-// The maker's logo picture; a click opens the about box.
-class ClickableLabel : public QLabel
-{
-public:
-    ClickableLabel(const QString &text, QWidget *parent, std::function<void()> onClick)
-        : QLabel(text, parent), onClick_(std::move(onClick))
-    {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override { onClick_(); }
-
-private:
-    std::function<void()> onClick_;
-};
-
 } // namespace
 
 DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
@@ -77,11 +65,14 @@ DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
     layout->addWidget(SSTab1, 1);
     setCentralWidget(central);
     buildStatusBar();
+    model_ = std::make_unique<ModelWindow>(*this, *SSTab1, services_.defs);
 
     if (auto *exit = findChild<QPushButton *>("cmdExit"))
         connect(exit, &QPushButton::clicked, this, &DemoMain::cmdExit_Click);
     if (auto *comm = findChild<QPushButton *>("CmdComm"))
         connect(comm, &QPushButton::clicked, this, &DemoMain::CmdComm_Click);
+    if (auto *remoteDiag = findButton(*this, "cmdRemoteDiag"))
+        connect(remoteDiag, &QPushButton::clicked, this, &DemoMain::cmdRemoteDiag_Click);
 }
 
 DemoMain::~DemoMain() = default;
@@ -92,14 +83,12 @@ QWidget *DemoMain::buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
-    Image1 = new ClickableLabel("Zel", header, [this] { emit aboutRequested(); });
+    auto *logo = new ClickableLabel(header);
+    logo->setOnClick([this] { emit aboutRequested(); });
+    Image1 = logo;
     Image1->setObjectName("Image1");
     Image1->setCursor(Qt::PointingHandCursor);
-    QFont font = Image1->font();
-    font.setPointSize(20);
-    font.setBold(true);
-    font.setItalic(true);
-    Image1->setFont(font);
+    Image1->setPixmap(QPixmap(pictureResource("Zel")));
     row->addWidget(Image1);
     return header;
 }
@@ -154,7 +143,17 @@ void DemoMain::startUp()
 
 void DemoMain::applyModelProfile(const ModelProfile &profile)
 {
-    setWindowTitle(QString::fromStdString(profile.caption));
+    model_->applyModelProfile(profile);
+}
+
+void DemoMain::NextPrinterModel()
+{
+    model_->NextPrinterModel();
+}
+
+void DemoMain::cmdRemoteDiag_Click()
+{
+    runPrintJob([this] { printRemoteDiagnostics(services_.link, services_.defs); });
 }
 
 void DemoMain::PrtMsgStart()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -18,6 +19,7 @@ class QTabWidget;
 namespace zel {
 
 class BusyState;
+class ModelWindow;
 class PrinterLink;
 class ProgramControl;
 class Prompter;
@@ -67,8 +69,12 @@ public:
     // The comm-mode dialog's close enables the scan button when the mode carries images.
     void setScanButtonEnabled(bool enabled);
 
-    // What a model step changes on the window (issue of the model cycle fills more).
+    // What a model step changes on the window: caption, printer picture,
+    // model label, tabs and buttons.
     void applyModelProfile(const ModelProfile &profile);
+    // One step of the model cycle, as a click on the printer picture makes
+    // (without resetting the flash-erase wait count).
+    void NextPrinterModel();
 
     // Called at shut-down to unload the scan window with its image server.
     void setUnloadScanWindow(std::function<void()> unload) { unloadScanWindow_ = std::move(unload); }
@@ -89,6 +95,7 @@ protected:
 private:
     void cmdExit_Click();
     void CmdComm_Click();
+    void cmdRemoteDiag_Click();
     void Form_Unload();
     void buildStatusBar();
     QWidget *buildHeader();
@@ -97,6 +104,7 @@ private:
     PrintMessage printMessage_;
     QTabWidget *SSTab1 = nullptr;
     QLabel *Image1 = nullptr;
+    std::unique_ptr<ModelWindow> model_;
     std::array<QLabel *, 5> panels_{};
     std::function<void()> unloadScanWindow_;
     bool unloading_ = false;

@@ -1,9 +1,10 @@
-// One printer information query (1D 49 40 n) and its fixed-size answer.
+// The printer information queries (1D 49 40 n) and their fixed-size answers.
 #pragma once
 
 #include "link/bytes.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace zel {
@@ -14,8 +15,31 @@ class PrinterLink;
 // callers take their characters from it as from an answer.
 inline constexpr std::string_view queryTimeoutText = " Image Demo            ";
 
-// Sends the query and waits up to 2 s, on Timer1, for numBytes bytes. The
-// bytes of a late or short answer stay in the input buffer.
+// One query: its code n, the answer length N, how many characters of the
+// answer after its header byte are the value, and the value's label in the
+// diagnostics report (25 characters, so values start in column 26).
+struct PrinterQuery
+{
+    std::uint8_t code;
+    std::int16_t answerLength;
+    std::size_t charactersTaken;
+    std::string_view label;
+};
+
+// The eleven queries in the report's order.
+std::span<const PrinterQuery> printerQueries();
+
+// Purges the input, sends the query and waits up to 2 s, on Timer1, for
+// numBytes bytes; returns them, or the time-out text when fewer came. The
+// purge keeps the bytes of an earlier late or short answer out of this one.
+// Control bytes of the answer come back as '?', so an answer can be printed
+// or shown without acting as a command.
 Bytes QueryPrinter(PrinterLink &link, const Bytes &sData, std::int16_t numBytes);
+
+// The value in an answer: at most `count` characters after the header byte.
+Bytes answerValue(const Bytes &answer, std::size_t count);
+
+// The answer with bytes below 20 and the byte 7F replaced by '?'.
+Bytes printableAnswer(Bytes answer);
 
 } // namespace zel

@@ -1,0 +1,260 @@
+#include "link/commands.h"
+#include "shell/diagnostics_report.h"
+#include "shell/global_defs.h"
+#include "shell/main_tabs.h"
+#include "shell/query_printer.h"
+#include "shell/shell_rig.h"
+#include "sim/byte_notation.h"
+#include "sim/rules.h"
+#include "support/link_rig.h"
+
+#include <QPushButton>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace zel::testing;
+using zel::Bytes;
+using zel::CommMode;
+using zel::hex;
+using zel::Milliseconds;
+
+// Writes of an expected stream file: "W tokens" is one write, "+ tokens"
+// more bytes of the write before, '#' a comment.
+std::vector<Bytes> expectedWrites(const std::string &file, const zel::sim::NotationVariables &variables)
+{
+    std::ifstream input(file);
+    EXPECT_TRUE(input) << file;
+    std::vector<Bytes> writes;
+    std::string line;
+    int number = 0;
+    while (std::getline(input, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#')
+            continue;
+        const Bytes bytes = zel::sim::parseBytes(std::string_view(line).substr(2), variables);
+        if (line.rfind("W ", 0) == 0)
+            writes.push_back(bytes);
+        else if (line.rfind("+ ", 0) == 0 && !writes.empty())
+            writes.back() += bytes;
+        else
+            ADD_FAILURE() << file << ":" << number << ": not a W or + line";
+    }
+    return writes;
+}
+
+std::vector<Bytes> reportWrites(const std::string &model, const std::array<std::string, 11> &values)
+{
+    const char *names[] = {"SERIAL",    "CLASS", "BOOT",  "FLASH",       "LINES", "CUTS",
+                           "SLIPCHARS", "MICR",  "HOURS", "FLASHCYCLES", "COVER"};
+    zel::sim::NotationVariables variables{{"MODEL", model}};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        variables[names[i]] = values[i];
+    return expectedWrites(ZEL_EXPECTED_DIR "/remote-diagnostics.txt", variables);
+}
+
+// A printer whose identity differs in every field, so a value taken from
+// the wrong answer or at the wrong length shows.
+zel::sim::PrinterIdentity testIdentity()
+{
+    zel::sim::PrinterIdentity identity;
+    identity.serialNumber = "SN123456789";
+    identity.classModel = "K310 Hybrid Unit";
+    identity.bootFirmware = "B2.13";
+    identity.flashFirmware = "F4.56";
+    identity.receiptLines = "000100001";
+    identity.knifeCuts = "000200002";
+    identity.slipCharacters = "000300003";
+    identity.micrReads = "000400004";
+    identity.hoursOn = "000500005";
+    identity.flashCycles = "000600006";
+    identity.coverOpenings = "000700007";
+    return identity;
+}
+
+// The virtual printer's answer rules played on the recording transport, in
+// virtual time: each answer arrives after its rule's delays.
+void answerLikeTheVirtualPrinter(FakeTransport &transport, const std::vector<zel::sim::Rule> &rules)
+{
+    for (const zel::sim::Rule &rule : rules) {
+        if (rule.answers.empty())
+            continue;
+        Milliseconds delay{0};
+        for (const zel::sim::AnswerPiece &piece : rule.answers.front().pieces) {
+            delay += piece.delay;
+            transport.answer(rule.trigger, piece.bytes, delay);
+        }
+    }
+}
+
+// The rig of a link in TCP mode, with the model the report names.
+struct ReportRig : LinkRig
+{
+    ReportRig() : LinkRig(CommMode::Ethernet) { defs.sModelName = "K310"; }
+    zel::GlobalDefs defs;
+
+    void print() { zel::printRemoteDiagnostics(link, defs); }
+};
+
+const std::array<std::string, 11> identityValues = {
+    "SN123456789", "K310 Hybrid Unit", "B2.13",     "F4.56",     "000100001", "000200002",
+    "000300003",   "000400004",        "000500005", "000600006", "000700007"};
+
+// The pieces of " Image Demo            " the values take with no answers.
+const std::array<std::string, 11> timeOutValues = {
+    "Image Demo ", "Image Demo      ", "Image",     "Image",      "Image Dem", "Image Dem",
+    "Image Dem",   "Image Dem",        "Image Dem", "Image Demo", "Image Demo"};
+
+TEST(Diagnostics, FullAnswersPrintTheReportWithEveryValueInPlace)
+{
+    ReportRig rig;
+    answerLikeTheVirtualPrinter(rig.tcp, zel::sim::standardRules(testIdentity()));
+    rig.print();
+    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", identityValues));
+    EXPECT_LT(rig.clock.elapsed(), Milliseconds{100}) << "complete answers end each wait at once";
+}
+
+TEST(Diagnostics, HeadingNamesTheCurrentModelWhateverItIs)
+{
+    ReportRig rig;
+    rig.defs.sModelName = "K360";
+    answerLikeTheVirtualPrinter(rig.tcp, zel::sim::standardRules(testIdentity()));
+    rig.print();
+    EXPECT_EQ(rig.tcp.writes, reportWrites("K360", identityValues));
+}
+
+TEST(Diagnostics, InputIsPurgedAfterTheStationSelectAndBeforeEveryQuery)
+{
+    ReportRig rig;
+    rig.print();
+    std::vector<std::string> sequence;
+    for (const std::string &call : rig.tcp.calls)
+        if (call == "Transmit" || call == "PurgeInComm")
+            sequence.push_back(call);
+    std::vector<std::string> expected = {"Transmit", "Transmit", "PurgeInComm"};
+    for (int query = 0; query < 11; ++query) {
+        expected.push_back("PurgeInComm");
+        expected.push_back("Transmit");
+    }
+    expected.insert(expected.end(), 5, "Transmit");
+    EXPECT_EQ(sequence, expected);
+}
+
+TEST(Diagnostics, SilentPrinterGivesTheTimeOutPiecesAfterTwoSecondsPerQuery)
+{
+    ReportRig rig;
+    rig.print();
+    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", timeOutValues));
+    EXPECT_GE(rig.clock.elapsed(), Milliseconds{22000});
+    EXPECT_LT(rig.clock.elapsed(), Milliseconds{22200});
+}
+
+TEST(Diagnostics, AnswerCompleteAfterHalfASecondEndsItsWaitThen)
+{
+    ReportRig rig;
+    for (const zel::PrinterQuery &query : zel::printerQueries())
+        rig.tcp.answer(zel::cmd::printerQuery(query.code), zel::sim::queryAnswer(testIdentity(), query.code),
+                       Milliseconds{500});
+    rig.print();
+    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", identityValues));
+    EXPECT_GE(rig.clock.elapsed(), Milliseconds{5500});
+    EXPECT_LT(rig.clock.elapsed(), Milliseconds{5700}) << "each wait ends when its answer is complete";
+}
+
+TEST(Diagnostics, ShortAnswerTimesOutWithoutShiftingTheNextValue)
+{
+    ReportRig rig;
+    std::vector<zel::sim::Rule> rules = zel::sim::standardRules(testIdentity());
+    ASSERT_EQ(rules.front().trigger, hex("1D 49 40 23"));
+    rules.erase(rules.begin());
+    rig.tcp.answer(hex("1D 49 40 23"), zel::sim::queryAnswer(testIdentity(), 0x23).substr(0, 11),
+                   Milliseconds{100});
+    answerLikeTheVirtualPrinter(rig.tcp, rules);
+    rig.print();
+
+    std::array<std::string, 11> values = identityValues;
+    values[0] = timeOutValues[0];
+    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", values));
+    EXPECT_GE(rig.clock.elapsed(), Milliseconds{2000});
+    EXPECT_LT(rig.clock.elapsed(), Milliseconds{2200});
+}
+
+TEST(Diagnostics, ControlBytesInAnAnswerArePrintedAsQuestionMarks)
+{
+    ReportRig rig;
+    zel::sim::PrinterIdentity identity = testIdentity();
+    identity.serialNumber = "SN" + hex("1D 40 31") + "4567" + hex("00 0A");
+    answerLikeTheVirtualPrinter(rig.tcp, zel::sim::standardRules(identity));
+    rig.print();
+
+    std::array<std::string, 11> values = identityValues;
+    values[0] = "SN?@14567??"; // the erase command loses its GS and prints as text
+    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", values));
+}
+
+TEST(QueryPrinter, AnswerValueTakesAtMostTheCountAfterTheHeader)
+{
+    struct Case
+    {
+        Bytes answer;
+        std::size_t count;
+        Bytes value;
+    };
+    const Case cases[] = {
+        {Bytes(zel::queryTimeoutText), 11, "Image Demo "},
+        {Bytes(zel::queryTimeoutText), 4, "Imag"},
+        {"#0123456789", 10, "0123456789"},
+        {"#012345678", 10, "012345678"},
+        {"#", 5, ""},
+        {"", 5, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(zel::answerValue(c.answer, c.count), c.value) << c.answer;
+}
+
+TEST(QueryPrinter, BytesOfAnEarlierShortAnswerDoNotShiftTheNextAnswer)
+{
+    LinkRig rig(CommMode::Ethernet);
+    rig.tcp.receive(hex("23 53 4E"));
+    rig.tcp.answer(hex("1D 49 40 A3"), hex("A3") + "3.05A", Milliseconds{300});
+    EXPECT_EQ(zel::QueryPrinter(rig.link, hex("1D 49 40 A3"), 6), hex("A3") + "3.05A");
+    EXPECT_EQ(rig.clock.elapsed(), Milliseconds{300});
+}
+
+// The report through the window's button: the busy box around it, nothing
+// sent while another job holds the busy state.
+TEST(DiagnosticsButton, RunsInsideTheBusyBoxAndNotWhileBusy)
+{
+    ShellRig rig;
+    rig.defs.iCommMode = CommMode::Ethernet;
+    rig.defs.sModelName = "K310";
+    QPushButton *button = zel::findButton(rig.window, "cmdRemoteDiag");
+    ASSERT_NE(button, nullptr);
+
+    rig.busy.hold();
+    button->click();
+    EXPECT_TRUE(rig.tcp.writes.empty()) << "the busy guard lets no second job start";
+    rig.busy.release();
+
+    // Writes sent when the busy state began and ended.
+    std::vector<std::pair<bool, std::size_t>> changes;
+    rig.busy.addListener([&](bool busy) { changes.emplace_back(busy, rig.tcp.writes.size()); });
+    button->click();
+    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", timeOutValues));
+    EXPECT_EQ(changes, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 18}}));
+}
+
+TEST(DiagnosticsButton, LinkFailureEndsTheReportWithOneBox)
+{
+    ShellRig rig;
+    rig.defs.iCommMode = CommMode::Ethernet;
+    rig.tcp.failTransmit = true;
+    rig.prompter.answers.push_back(zel::MessageAnswer::Ok);
+    zel::findButton(rig.window, "cmdRemoteDiag")->click();
+    EXPECT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_FALSE(rig.busy.busy());
+}
+
+} // namespace
