@@ -8,6 +8,7 @@
 #include "printer_files.h"
 
 #include "KvBmp.h"
+#include "allocation.h"
 #include "bitmap_file.h"
 #include "result_codes.h"
 
@@ -155,7 +156,7 @@ std::vector<std::uint8_t> graphicsLineFile(const BitmapView &bitmap, const DotTa
 {
     const std::size_t planes = dots.twoColour ? 2 : 1;
     const std::size_t recordBytes = kLinePrefixBytes + planes * kLineBytesPerPlane;
-    std::vector<std::uint8_t> file(recordBytes * bitmap.height(), 0);
+    std::vector<std::uint8_t> file = allocateZeroed(std::uint64_t{recordBytes} * bitmap.height());
     std::uint8_t *record = file.data();
     for (std::uint32_t y = bitmap.height(); y-- > 0; record += recordBytes) {
         record[0] = kGroupSeparator;
@@ -174,7 +175,7 @@ std::vector<std::uint8_t> logoFile(const BitmapView &bitmap, const DotTable &dot
     const std::size_t y = (std::size_t{bitmap.height()} + 7) / 8;
     const std::size_t rowBytes = planes * x;
     // The padding rows after the picture's rows stay zero.
-    std::vector<std::uint8_t> file(kLogoHeaderBytes + rowBytes * 8 * y, 0);
+    std::vector<std::uint8_t> file = allocateZeroed(kLogoHeaderBytes + std::uint64_t{rowBytes} * 8 * y);
     file[0] = kGroupSeparator;
     file[1] = kLogo;
     file[2] = static_cast<std::uint8_t>(planes);
@@ -205,9 +206,10 @@ bool fitsLogo(const BitmapView &bitmap)
 std::int32_t savePrinterFile(const char *inputPath, const char *outputPath, std::int32_t select,
                              SizeCheck fits, FileMaker make)
 {
-    return guarded(KVBMP_OUT_OF_MEMORY, [&] {
+    return guarded(KVBMP_OUT_OF_MEMORY, [&]() -> std::int32_t {
         BitmapFile input;
-        const std::int32_t opened = input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::Palette);
+        const std::int32_t opened =
+            input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::Palette);
         if (opened != KVBMP_DONE)
             return opened;
         // A wider or taller picture would not fit the record's fields.

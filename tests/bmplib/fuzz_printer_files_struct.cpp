@@ -73,8 +73,8 @@ Expected classify(const BmpBuilder &picture, std::int32_t select)
 }
 
 // Plane bytes of picture row `row` (stored order), `length` bytes long.
-std::vector<std::uint8_t> planeRow(const BmpBuilder &picture, std::uint32_t row, std::size_t length, bool planeA,
-                                   std::int32_t select)
+std::vector<std::uint8_t> planeRow(const BmpBuilder &picture, std::uint32_t row, std::size_t length,
+                                   bool planeA, std::int32_t select)
 {
     std::vector<std::uint8_t> bytes(length, 0);
     const Bgr second = select == 1 ? kBmpRed : kBmpBlue;

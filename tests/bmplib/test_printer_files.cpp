@@ -2,6 +2,7 @@
 // records, one per row) and logo files (one 1D 84 record), and the masking of
 // real-time command pairs inside their image data.
 #include "KvBmp.h"
+#include "allocation.h"
 #include "bmp_builder.h"
 #include "link/bytes.h"
 #include "printer_files.h"
@@ -166,12 +167,12 @@ TEST_F(PrinterFiles, AColourTheFileCannotCarryGives12AndAnEmptyFile)
         Bgr colour;
         std::int32_t select;
     };
-    const Case cases[] = {{kBmpRed, 2}, {kBmpRed, 0}, {kBmpRed, 3}, {kBmpRed, -1},
+    const Case cases[] = {{kBmpRed, 2},  {kBmpRed, 0},  {kBmpRed, 3},   {kBmpRed, -1},
                           {kBmpBlue, 1}, {kBmpBlue, 0}, {kBmpGreen, 1}, {kBmpGreen, 2}};
     for (const Case &c : cases) {
         for (const Save save : {SaveBMPAsGfx, SaveBMPAsLogo}) {
-            SCOPED_TRACE(testing::Message() << int{c.colour.red} << "," << int{c.colour.blue} << " select "
-                                            << c.select);
+            SCOPED_TRACE(testing::Message()
+                         << int{c.colour.red} << "," << int{c.colour.blue} << " select " << c.select);
             writeFile(outputPath(), "old content");
             BmpBuilder picture = whiteBlackRedPicture(8);
             picture.entry(2, c.colour);
@@ -263,6 +264,21 @@ TEST_F(PrinterFiles, FileProblemsGiveTheirCodes)
     EXPECT_EQ(readFile(good), whiteBlackRedPicture().bytes());
 }
 
+TEST_F(PrinterFiles, NoMemoryForTheFileGives15AndAnEmptyFile)
+{
+    const std::string path = input(whiteBlackRedPicture());
+    kvbmp::setAllocationLimit(20);
+    const std::int32_t graphics = SaveBMPAsGfx(path.c_str(), outputPath().c_str(), 1);
+    const bool graphicsFileLeft = outputExists() && output().empty();
+    const std::int32_t logo = SaveBMPAsLogo(path.c_str(), outputPath().c_str(), 1);
+    kvbmp::setAllocationLimit(0);
+    EXPECT_EQ(graphics, KVBMP_OUT_OF_MEMORY);
+    EXPECT_TRUE(graphicsFileLeft);
+    EXPECT_EQ(logo, KVBMP_OUT_OF_MEMORY);
+    ASSERT_TRUE(outputExists());
+    EXPECT_EQ(output(), "");
+}
+
 TEST_F(PrinterFiles, AnExistingOutputIsReplaced)
 {
     writeFile(outputPath(), zeros(1000));
@@ -328,9 +344,18 @@ TEST(MaskRealtimeCommands, MasksPairsInsideRecordWindowsOnly)
 TEST(MaskRealtimeCommands, MaskingTwiceEqualsOnceAndRecordByRecordEqualsTheWholeFile)
 {
     std::mt19937 random(17);
-    const std::string pieces[] = {hex("1D 82"), hex("1D 83"), hex("1D 84 01 01 01"), hex("1D 84 02 02 01"),
-                                  hex("10 04"), hex("10 05"), hex("1D 03"),          hex("1D 05"),
-                                  hex("10"),    hex("1D"),    hex("04"),             hex("00")};
+    const std::string pieces[] = {hex("1D 82"),
+                                  hex("1D 83"),
+                                  hex("1D 84 01 01 01"),
+                                  hex("1D 84 02 02 01"),
+                                  hex("10 04"),
+                                  hex("10 05"),
+                                  hex("1D 03"),
+                                  hex("1D 05"),
+                                  hex("10"),
+                                  hex("1D"),
+                                  hex("04"),
+                                  hex("00")};
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
         const int count = 1 + static_cast<int>(random() % 120);
@@ -338,9 +363,10 @@ TEST(MaskRealtimeCommands, MaskingTwiceEqualsOnceAndRecordByRecordEqualsTheWhole
             bytes += pieces[random() % std::size(pieces)];
         const std::string once = masked(bytes);
         ASSERT_EQ(masked(once), once) << zel::toHex(bytes);
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            if (once[i] != bytes[i])
-                ASSERT_TRUE((bytes[i] == 0x10 && once[i] == 0x30) || (bytes[i] == 0x1D && once[i] == 0x3D));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const bool masks = (bytes[i] == 0x10 && once[i] == 0x30) || (bytes[i] == 0x1D && once[i] == 0x3D);
+            ASSERT_TRUE(once[i] == bytes[i] || masks) << i;
+        }
     }
     // Whole graphics-line files, masked at once and one record at a time.
     std::string file;
