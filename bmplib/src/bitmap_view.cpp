@@ -156,4 +156,16 @@ void BitmapView::clearColourCounts()
     writeLittleEndian32(file_.data() + field::kImportantColours, 0);
 }
 
+std::array<bool, 256> usedIndices(const BitmapView &bitmap)
+{
+    std::array<bool, 256> used{};
+    const unsigned bits = bitmap.bitsPerPixel();
+    for (std::uint32_t y = 0; y < bitmap.height(); ++y) {
+        const std::uint8_t *row = bitmap.row(y);
+        for (std::uint32_t x = 0; x < bitmap.width(); ++x)
+            used[bits == 8 ? row[x] : readPixel(row, x, bits)] = true;
+    }
+    return used;
+}
+
 } // namespace kvbmp

@@ -4,6 +4,7 @@
 
 #include "KvBmp.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -148,5 +149,8 @@ private:
     std::uint64_t stride_ = 0;
     std::uint32_t pixelOffset_ = 0;
 };
+
+// Which palette indices some pixel of a 1-, 4- or 8-bit bitmap uses.
+std::array<bool, 256> usedIndices(const BitmapView &bitmap);
 
 } // namespace kvbmp

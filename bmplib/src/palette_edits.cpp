@@ -30,18 +30,6 @@ IndexMap identityMap()
     return map;
 }
 
-IndexUse usedIndices(const BitmapView &bitmap)
-{
-    IndexUse used{};
-    const unsigned bits = bitmap.bitsPerPixel();
-    for (std::uint32_t y = 0; y < bitmap.height(); ++y) {
-        const std::uint8_t *row = bitmap.row(y);
-        for (std::uint32_t x = 0; x < bitmap.width(); ++x)
-            used[bits == 8 ? row[x] : readPixel(row, x, bits)] = true;
-    }
-    return used;
-}
-
 // Gives every pixel the index the map names for its current one.
 void remapPixels(BitmapView &bitmap, const IndexMap &map)
 {

@@ -86,18 +86,6 @@ struct DotTable
     bool twoColour = false;
 };
 
-std::array<bool, 256> usedIndices(const BitmapView &bitmap)
-{
-    std::array<bool, 256> used{};
-    const unsigned bits = bitmap.bitsPerPixel();
-    for (std::uint32_t y = 0; y < bitmap.height(); ++y) {
-        const std::uint8_t *row = bitmap.row(y);
-        for (std::uint32_t x = 0; x < bitmap.width(); ++x)
-            used[bits == 8 ? row[x] : readPixel(row, x, bits)] = true;
-    }
-    return used;
-}
-
 // 1 selects red, 2 blue; any other value no second colour.
 const Colour *secondColourFor(std::int32_t select)
 {
