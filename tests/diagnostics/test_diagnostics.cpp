@@ -6,12 +6,12 @@
 #include "shell/shell_rig.h"
 #include "sim/byte_notation.h"
 #include "sim/rules.h"
+#include "support/expected_stream.h"
 #include "support/link_rig.h"
+#include "support/stream_decoder.h"
 
 #include <QPushButton>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -21,38 +21,14 @@ using zel::CommMode;
 using zel::hex;
 using zel::Milliseconds;
 
-// Writes of an expected stream file: "W tokens" is one write, "+ tokens"
-// more bytes of the write before, '#' a comment.
-std::vector<Bytes> expectedWrites(const std::string &file, const zel::sim::NotationVariables &variables)
-{
-    std::ifstream input(file);
-    EXPECT_TRUE(input) << file;
-    std::vector<Bytes> writes;
-    std::string line;
-    int number = 0;
-    while (std::getline(input, line)) {
-        ++number;
-        if (line.empty() || line[0] == '#')
-            continue;
-        const Bytes bytes = zel::sim::parseBytes(std::string_view(line).substr(2), variables);
-        if (line.rfind("W ", 0) == 0)
-            writes.push_back(bytes);
-        else if (line.rfind("+ ", 0) == 0 && !writes.empty())
-            writes.back() += bytes;
-        else
-            ADD_FAILURE() << file << ":" << number << ": not a W or + line";
-    }
-    return writes;
-}
-
-std::vector<Bytes> reportWrites(const std::string &model, const std::array<std::string, 11> &values)
+zel::test::ExpectedStream expectedReport(const std::string &model, const std::array<std::string, 11> &values)
 {
     const char *names[] = {"SERIAL",    "CLASS", "BOOT",  "FLASH",       "LINES", "CUTS",
                            "SLIPCHARS", "MICR",  "HOURS", "FLASHCYCLES", "COVER"};
     zel::sim::NotationVariables variables{{"MODEL", model}};
     for (std::size_t i = 0; i < values.size(); ++i)
         variables[names[i]] = values[i];
-    return expectedWrites(ZEL_EXPECTED_DIR "/remote-diagnostics.txt", variables);
+    return zel::test::loadExpectedStream(ZEL_EXPECTED_DIR "/remote-diagnostics.txt", variables);
 }
 
 // A printer whose identity differs in every field, so a value taken from
@@ -98,6 +74,21 @@ struct ReportRig : LinkRig
     void print() { zel::printRemoteDiagnostics(link, defs); }
 };
 
+// The writes match the expected report, and the report decodes as commands
+// and text only.
+void expectReport(const std::vector<Bytes> &writes, const std::string &model,
+                  const std::array<std::string, 11> &values)
+{
+    const zel::test::StreamComparison comparison =
+        zel::test::compareWrites(expectedReport(model, values), writes);
+    EXPECT_TRUE(comparison) << comparison.report;
+    Bytes stream;
+    for (const Bytes &write : writes)
+        stream += write;
+    const zel::test::DecodedStream decoded = zel::test::decodeStream(stream);
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
+}
+
 const std::array<std::string, 11> identityValues = {
     "SN123456789", "K310 Hybrid Unit", "B2.13",     "F4.56",     "000100001", "000200002",
     "000300003",   "000400004",        "000500005", "000600006", "000700007"};
@@ -112,8 +103,21 @@ TEST(Diagnostics, FullAnswersPrintTheReportWithEveryValueInPlace)
     ReportRig rig;
     answerLikeTheVirtualPrinter(rig.tcp, zel::sim::standardRules(testIdentity()));
     rig.print();
-    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", identityValues));
+    expectReport(rig.tcp.writes, "K310", identityValues);
     EXPECT_LT(rig.clock.elapsed(), Milliseconds{100}) << "complete answers end each wait at once";
+
+    const std::vector<zel::test::PrintedLine> lines = zel::test::decodeStream(rig.tcp.written()).lines();
+    ASSERT_GE(lines.size(), 15u);
+    EXPECT_EQ(lines[0].text, "K310 Thermal/Impact Printer");
+    EXPECT_EQ(lines[0].justification, zel::test::Justification::Centre);
+    EXPECT_TRUE(lines[0].attributes.doubleHeight);
+    EXPECT_EQ(lines[2].text, "Remote Diagnostics");
+    EXPECT_EQ(lines[2].justification, zel::test::Justification::Left);
+    EXPECT_TRUE(lines[2].attributes.emphasized);
+    EXPECT_FALSE(lines[2].attributes.doubleHeight);
+    EXPECT_EQ(lines[4].text, "Serial Number:           SN123456789");
+    EXPECT_EQ(lines[4].station, 0x02) << "printed on the receipt station";
+    EXPECT_FALSE(lines[4].attributes.emphasized);
 }
 
 TEST(Diagnostics, HeadingNamesTheCurrentModelWhateverItIs)
@@ -122,7 +126,7 @@ TEST(Diagnostics, HeadingNamesTheCurrentModelWhateverItIs)
     rig.defs.sModelName = "K360";
     answerLikeTheVirtualPrinter(rig.tcp, zel::sim::standardRules(testIdentity()));
     rig.print();
-    EXPECT_EQ(rig.tcp.writes, reportWrites("K360", identityValues));
+    expectReport(rig.tcp.writes, "K360", identityValues);
 }
 
 TEST(Diagnostics, InputIsPurgedAfterTheStationSelectAndBeforeEveryQuery)
@@ -146,7 +150,7 @@ TEST(Diagnostics, SilentPrinterGivesTheTimeOutPiecesAfterTwoSecondsPerQuery)
 {
     ReportRig rig;
     rig.print();
-    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", timeOutValues));
+    expectReport(rig.tcp.writes, "K310", timeOutValues);
     EXPECT_GE(rig.clock.elapsed(), Milliseconds{22000});
     EXPECT_LT(rig.clock.elapsed(), Milliseconds{22200});
 }
@@ -158,7 +162,7 @@ TEST(Diagnostics, AnswerCompleteAfterHalfASecondEndsItsWaitThen)
         rig.tcp.answer(zel::cmd::printerQuery(query.code), zel::sim::queryAnswer(testIdentity(), query.code),
                        Milliseconds{500});
     rig.print();
-    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", identityValues));
+    expectReport(rig.tcp.writes, "K310", identityValues);
     EXPECT_GE(rig.clock.elapsed(), Milliseconds{5500});
     EXPECT_LT(rig.clock.elapsed(), Milliseconds{5700}) << "each wait ends when its answer is complete";
 }
@@ -176,7 +180,7 @@ TEST(Diagnostics, ShortAnswerTimesOutWithoutShiftingTheNextValue)
 
     std::array<std::string, 11> values = identityValues;
     values[0] = timeOutValues[0];
-    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", values));
+    expectReport(rig.tcp.writes, "K310", values);
     EXPECT_GE(rig.clock.elapsed(), Milliseconds{2000});
     EXPECT_LT(rig.clock.elapsed(), Milliseconds{2200});
 }
@@ -191,7 +195,7 @@ TEST(Diagnostics, ControlBytesInAnAnswerArePrintedAsQuestionMarks)
 
     std::array<std::string, 11> values = identityValues;
     values[0] = "SN?@14567??"; // the erase command loses its GS and prints as text
-    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", values));
+    expectReport(rig.tcp.writes, "K310", values);
 }
 
 TEST(QueryPrinter, AnswerValueTakesAtMostTheCountAfterTheHeader)
@@ -242,7 +246,7 @@ TEST(DiagnosticsButton, RunsInsideTheBusyBoxAndNotWhileBusy)
     std::vector<std::pair<bool, std::size_t>> changes;
     rig.busy.addListener([&](bool busy) { changes.emplace_back(busy, rig.tcp.writes.size()); });
     button->click();
-    EXPECT_EQ(rig.tcp.writes, reportWrites("K310", timeOutValues));
+    expectReport(rig.tcp.writes, "K310", timeOutValues);
     EXPECT_EQ(changes, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 18}}));
 }
 
