@@ -9,9 +9,6 @@
 
 namespace kvbmp {
 
-// Answer of an export whose function is not built yet.
-inline constexpr std::int32_t kNotBuiltYet = 99;
-
 // Runs an export's body; an exception (only std::bad_alloc is expected) becomes
 // the given result instead of unwinding into a C caller.
 template <typename Body> std::int32_t guarded(std::int32_t onException, Body body) noexcept
