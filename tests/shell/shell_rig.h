@@ -10,8 +10,8 @@
 #include "support/fake_transport.h"
 #include "support/link_fakes.h"
 #include "support/virtual_time.h"
+#include "temporary_config_home.h"
 
-#include <QTemporaryDir>
 #include <memory>
 
 namespace zel::testing {
@@ -23,22 +23,6 @@ class RecordingProgramControl final : public ProgramControl
 public:
     int endCalls = 0;
     void endNow() override { ++endCalls; }
-};
-
-// Points XDG_CONFIG_HOME at a fresh folder for the rig's lifetime.
-class TemporaryConfigHome
-{
-public:
-    TemporaryConfigHome() : saved_(qgetenv("XDG_CONFIG_HOME"))
-    {
-        qputenv("XDG_CONFIG_HOME", folder_.path().toLocal8Bit());
-    }
-    ~TemporaryConfigHome() { qputenv("XDG_CONFIG_HOME", saved_); }
-    QString path() const { return folder_.path(); }
-
-private:
-    QTemporaryDir folder_;
-    QByteArray saved_;
 };
 
 struct ShellRig

@@ -2,6 +2,7 @@
 #include "shell/frm_comm.h"
 #include "shell/frm_comm_dialog.h"
 #include "shell/settings_store.h"
+#include "temporary_config_home.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -61,13 +61,9 @@ class CommDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
         store = std::make_unique<zel::SettingsStore>(zel::applicationNameFor("K360"));
         settings = store->readAtStartUp();
     }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", savedConfigHome); }
 
     QByteArray iniBytes() const
     {
@@ -82,8 +78,7 @@ protected:
                 }};
     }
 
-    QTemporaryDir folder;
-    QByteArray savedConfigHome;
+    zel::testing::TemporaryConfigHome configHome;
     std::unique_ptr<zel::SettingsStore> store;
     zel::ConnectionSettings settings;
     RecordingPrompter prompter;

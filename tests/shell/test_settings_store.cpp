@@ -1,8 +1,8 @@
 #include "shell/settings_store.h"
+#include "temporary_config_home.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,33 +13,24 @@ using zel::SettingKey;
 class SettingsStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", savedConfigHome); }
-
-    QString iniPath() const { return folder.path() + "/Zel/Demos/K360Demo.ini"; }
+    QString iniPath() const { return configHome.path() + "/Zel/Demos/K360Demo.ini"; }
 
     void seed(const QByteArray &lines)
     {
-        QDir().mkpath(folder.path() + "/Zel/Demos");
+        QDir().mkpath(configHome.path() + "/Zel/Demos");
         QFile file(iniPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Communications]\n" + lines);
     }
 
-    QTemporaryDir folder;
-    QByteArray savedConfigHome;
+    zel::testing::TemporaryConfigHome configHome;
 };
 
 TEST_F(SettingsStoreTest, StartModelNameMapsToAnIniFileUnderTheConfigurationFolder)
 {
     EXPECT_EQ(zel::applicationNameFor("K360"), "Zel\\Demos\\K360Demo");
     EXPECT_EQ(zel::settingsFilePath("Zel\\Demos\\K360Demo"), iniPath());
-    EXPECT_EQ(zel::settingsFilePath("Zel\\..\\..\\x/y"), folder.path() + "/Zel/x_y.ini");
+    EXPECT_EQ(zel::settingsFilePath("Zel\\..\\..\\x/y"), configHome.path() + "/Zel/x_y.ini");
 }
 
 TEST_F(SettingsStoreTest, EmptyStoreGetsTheEightDefaultTextsWrittenBack)
@@ -76,16 +67,6 @@ struct StoredCase
     const char *text;    // parity letter or address
 };
 
-zel::ConnectionSettings readWith(const QByteArray &line, QString iniPath, QString folder)
-{
-    QDir().mkpath(folder + "/Zel/Demos");
-    QFile file(iniPath);
-    file.open(QIODevice::WriteOnly);
-    file.write("[Communications]\n" + line + "\n");
-    file.close();
-    return zel::SettingsStore(zel::applicationNameFor("K360")).readAtStartUp();
-}
-
 TEST_F(SettingsStoreTest, StoredTextsAreInterpretedOrLeftAtTheLoadValue)
 {
     const StoredCase cases[] = {
@@ -118,7 +99,8 @@ TEST_F(SettingsStoreTest, StoredTextsAreInterpretedOrLeftAtTheLoadValue)
         {"Port=1,2", SettingKey::Port, 1, ""},
     };
     for (const StoredCase &c : cases) {
-        const zel::ConnectionSettings s = readWith(c.line, iniPath(), folder.path());
+        seed(QByteArray(c.line) + "\n");
+        const zel::ConnectionSettings s = zel::SettingsStore(zel::applicationNameFor("K360")).readAtStartUp();
         switch (c.key) {
         case SettingKey::HandShaking:
             EXPECT_EQ(s.lHandshake, c.number) << c.line;
@@ -184,8 +166,8 @@ TEST_F(SettingsStoreTest, SavedKeysComeBackAtTheNextStart)
 
 TEST_F(SettingsStoreTest, UnwritableStoreReportsFailure)
 {
-    QDir().mkpath(folder.path() + "/Zel");
-    QFile blocker(folder.path() + "/Zel/Demos");
+    QDir().mkpath(configHome.path() + "/Zel");
+    QFile blocker(configHome.path() + "/Zel/Demos");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
     zel::SettingsStore store(zel::applicationNameFor("K360"));
