@@ -1,10 +1,19 @@
+#include "imaging/image_folder.h"
+#include "imaging/ui/scan_window_opener.h"
+#include "shell/demo_program.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QLabel placeholder(QStringLiteral("ZelPrintDemo " ZEL_VERSION));
-    placeholder.show();
+    zel::DemoProgram program;
+    zel::imaging::attachScanWindow(program.window(),
+                                   zel::imaging::ImageFolder(zel::imaging::ImageFolder::userDataFolder()),
+                                   QCoreApplication::applicationDirPath().toStdString());
+    // The start-up connects to the printer before the window shows; its
+    // dialogs and failure boxes come first.
+    program.window().startUp();
+    program.window().show();
     return app.exec();
 }

@@ -1,0 +1,35 @@
+#include "demo_program.h"
+
+#include "link/com_host.h"
+#include "link/usb_dispatch_control.h"
+
+namespace zel {
+namespace {
+
+// Usb1: the USB port control, hosted on the window thread, its boxes shown
+// as the program's own.
+std::unique_ptr<UsbControl> createUsb1(Prompter &prompter)
+{
+    joinWindowThreadApartment();
+    showControlBoxesWith(prompter);
+    return UsbDispatchControl::createByClassId();
+}
+
+} // namespace
+
+DemoProgram::DemoProgram()
+    : usb1_(createUsb1(prompter_)), editing_{defs_.connection, store_, prompter_,
+                                             [this](const std::string &panel1, const std::string &panel2) {
+                                                 window_->setConnectionPanels(panel1, panel2);
+                                             }},
+      chooser_(defs_.iCommMode, editing_, [this](bool enabled) { window_->setScanButtonEnabled(enabled); }),
+      link_(defs_.iCommMode, defs_.connection,
+            LinkServices{clock_, pump_, prompter_, program_, chooser_, busy_}, *usb1_)
+{
+    window_ = std::make_unique<DemoMain>(DemoMainServices{defs_, link_.link(), link_.tcp(), store_, prompter_,
+                                                          program_, busy_, currentLocalDateTime});
+}
+
+DemoProgram::~DemoProgram() = default;
+
+} // namespace zel
