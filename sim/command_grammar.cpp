@@ -150,6 +150,31 @@ const std::vector<CommandSpec> &commandTable()
     return table;
 }
 
+namespace {
+
+// The command whose prefix is the longest proper beginning of `spec`'s prefix.
+const CommandSpec *commandBelow(const CommandSpec &spec)
+{
+    const CommandSpec *below = nullptr;
+    for (const CommandSpec &other : commandTable())
+        if (other.prefix.size() < spec.prefix.size() && spec.prefix.starts_with(other.prefix) &&
+            (!below || other.prefix.size() > below->prefix.size()))
+            below = &other;
+    return below;
+}
+
+// Whether the bytes begin with the prefix of a command of two bytes or more.
+bool beginsCommand(std::string_view bytes)
+{
+    for (const CommandSpec &spec : commandTable())
+        if (spec.prefix.size() >= 2 && bytes.starts_with(spec.prefix))
+            return true;
+    return false;
+}
+
+} // namespace
+
+
 unsigned char ScannedItem::parameter(std::size_t i) const
 {
     const std::size_t at = (spec ? spec->prefix.size() : 0) + i;
@@ -356,6 +381,14 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
         dataLength = spec.dataSize;
         break;
     case DataForm::BitmapFile: {
+        // Logo 29 selected (GS # 1D) and then an ESC command reads like the
+        // logo bitmap download; only a download has a bitmap file ("BM") next.
+        if (const CommandSpec *below = commandBelow(spec); below && pending.size() >= head + 2 &&
+            pending.compare(head, 2, "BM") != 0) {
+            const std::size_t belowHead = below->prefix.size() + below->parameters.size();
+            if (beginsCommand(pending.substr(belowHead)))
+                return scanCommand(*below, atEnd, out);
+        }
         if (pending.size() < head + 6) {
             if (!atEnd)
                 return Step::NeedMore;

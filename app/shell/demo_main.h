@@ -59,6 +59,8 @@ public:
     bool busy() const;
     bool runPrintJob(const std::function<void()> &job);
     bool runQuietJob(const std::function<void()> &job);
+    // The busy box and busy state the job frames use.
+    PrintMessage &printMessage() { return printMessage_; }
 
     // Status bar panels, numbered 1 to 5.
     void setPanelText(int panel, const QString &text);

@@ -44,13 +44,24 @@ Message linkFailureMessage(const std::string &what)
 
 bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void()> &job)
 {
+    return runPrintJob(box, prompter, {}, job);
+}
+
+bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void()> &beforeBox,
+                 const std::function<void()> &job)
+{
     if (box.busyState().busy())
         return false;
     std::optional<std::string> failure;
     {
-        box.PrtMsgStart();
-        ScopeEnd end([&box] { box.PrtMsgEnd(); });
-        failure = failureOf(job);
+        BusyHold hold(box.busyState());
+        failure = failureOf([&] {
+            if (beforeBox)
+                beforeBox();
+            box.PrtMsgStart();
+            ScopeEnd end([&box] { box.PrtMsgEnd(); });
+            job();
+        });
     }
     if (failure)
         prompter.show(linkFailureMessage(*failure));

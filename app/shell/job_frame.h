@@ -21,6 +21,12 @@ Message linkFailureMessage(const std::string &what);
 // box first, then shows linkFailureMessage.
 bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void()> &job);
 
+// The same with `beforeBox` sent first: the busy state is held from its
+// start, and the box shows once it returns. A LinkError from either ends the
+// job with the box closed and one linkFailureMessage.
+bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void()> &beforeBox,
+                 const std::function<void()> &job);
+
 // The same for a job without the box: it holds the busy state while it runs.
 bool runQuietJob(BusyState &busy, Prompter &prompter, const std::function<void()> &job);
 

@@ -43,6 +43,20 @@ TEST(StreamDecoder, RejectsStreamsThatBreakTheGrammar)
     }
 }
 
+TEST(StreamDecoder, TellsTheStoredLogoPrintFromTheLogoBitmapDownload)
+{
+    // GS # 1D selects logo 29; the ESC U that follows makes 1D 23 1D 1B, the
+    // beginning of a logo bitmap download, which would go on with "BM".
+    const Bytes stream = b("1D 23 1D 1B 55 01 1B 61 01 1D 2F 00 1B 61 00 1B 55 00");
+    const DecodedStream decoded = decodeStream(stream);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    std::vector<Bytes> commands;
+    for (const DecodedCommand &command : decoded.commands())
+        commands.push_back(command.bytes);
+    EXPECT_EQ(commands, (std::vector<Bytes>{b("1D 23 1D"), b("1B 55 01"), b("1B 61 01"), b("1D 2F 00"),
+                                            b("1B 61 00"), b("1B 55 00")}));
+}
+
 TEST(StreamDecoder, DecodesACode128WhoseDataBeginsAndEndsWithLineFeedBytes)
 {
     // Ten data bytes sent in three writes: 1D 6B 49 0A 69 | 05 0B 0B 0C 58 11 | 0A 27 0A.

@@ -56,6 +56,8 @@ void FakeTransport::CloseComm()
 void FakeTransport::Transmit(const Bytes &data)
 {
     calls.push_back("Transmit");
+    if (beforeTransmit)
+        beforeTransmit(data);
     if (failTransmit)
         throw LinkError("the fake transport's connection is closed");
     writes.push_back(data);

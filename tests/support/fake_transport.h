@@ -48,6 +48,9 @@ public:
     bool portOpen = false;
     // Transmit throws LinkError, as a closed connection does.
     bool failTransmit = false;
+    // Called with each write before it is taken, so a test can look at the
+    // program's state at that moment or set failTransmit from a given write on.
+    std::function<void(const Bytes &)> beforeTransmit;
 
     void InitComm(const ConnectionSettings &settings) override;
     bool PortOpen() override;

@@ -1,0 +1,17 @@
+#include "maker_texts.h"
+
+namespace zel::maker {
+
+std::string townLine()
+{
+    return std::string(town) + ", " + std::string(state) + " " + std::string(postcode);
+}
+
+std::string oneLineContact()
+{
+    const std::string separator = " - ";
+    return std::string(name) + separator + std::string(street) + separator + townLine() + separator +
+           std::string(telephone);
+}
+
+} // namespace zel::maker

@@ -1,0 +1,34 @@
+#include "receipt_text.h"
+
+#include "link/commands.h"
+
+#include <stdexcept>
+
+namespace zel {
+
+Bytes textLine(std::string_view text, int feeds)
+{
+    return Bytes(text) + lineFeeds(feeds);
+}
+
+Bytes lineFeeds(int count)
+{
+    Bytes feeds;
+    for (int i = 0; i < count; ++i)
+        feeds += cmd::lineFeed();
+    return feeds;
+}
+
+Bytes centredDigit()
+{
+    return cmd::justify(Justification::Centre, ParameterForm::Digit);
+}
+
+Bytes twoColumns(std::string_view left, std::string_view right, std::size_t width)
+{
+    if (left.size() + right.size() >= width)
+        throw std::invalid_argument("twoColumns: the texts do not fit the line with a blank between");
+    return Bytes(left) + Bytes(width - left.size() - right.size(), ' ') + Bytes(right);
+}
+
+} // namespace zel

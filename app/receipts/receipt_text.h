@@ -1,0 +1,19 @@
+// Small helpers the receipt samples build their writes with.
+#pragma once
+
+#include "link/bytes.h"
+
+#include <string_view>
+
+namespace zel {
+
+// The text followed by `feeds` line feeds.
+Bytes textLine(std::string_view text, int feeds = 1);
+// `count` line feeds.
+Bytes lineFeeds(int count);
+// ESC a '1': centred, with the parameter as the ASCII digit.
+Bytes centredDigit();
+// `left` and `right` in a line of `width` columns, blanks between them.
+Bytes twoColumns(std::string_view left, std::string_view right, std::size_t width);
+
+} // namespace zel
