@@ -174,7 +174,6 @@ bool beginsCommand(std::string_view bytes)
 
 } // namespace
 
-
 unsigned char ScannedItem::parameter(std::size_t i) const
 {
     const std::size_t at = (spec ? spec->prefix.size() : 0) + i;
@@ -383,8 +382,8 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
     case DataForm::BitmapFile: {
         // Logo 29 selected (GS # 1D) and then an ESC command reads like the
         // logo bitmap download; only a download has a bitmap file ("BM") next.
-        if (const CommandSpec *below = commandBelow(spec); below && pending.size() >= head + 2 &&
-            pending.compare(head, 2, "BM") != 0) {
+        if (const CommandSpec *below = commandBelow(spec);
+            below && pending.size() >= head + 2 && pending.compare(head, 2, "BM") != 0) {
             const std::size_t belowHead = below->prefix.size() + below->parameters.size();
             if (beginsCommand(pending.substr(belowHead)))
                 return scanCommand(*below, atEnd, out);

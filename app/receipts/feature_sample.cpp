@@ -96,7 +96,8 @@ void sendBarCodeAndAddress(PrinterLink &link, const GlobalDefs &defs, const Prep
     link.Transmit(centredDigit());
     link.Transmit(cmd::barCodeSymbology0A());
     if (partnerAddress(defs)) {
-        link.Transmit(cmd::barCodeData0A(std::string(maker::partnerName) + std::string(maker::partnerCountry)));
+        link.Transmit(
+            cmd::barCodeData0A(std::string(maker::partnerName) + std::string(maker::partnerCountry)));
         return;
     }
     link.Transmit(cmd::barCodeData0A(maker::oneLineContact()));

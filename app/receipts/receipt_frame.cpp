@@ -28,7 +28,8 @@ bool runReceiptJob(PrintMessage &box, Prompter &prompter, PrinterLink &link, con
             startReceipt(link);
             body();
         });
-    return runPrintJob(box, prompter, [&] { startReceipt(link); }, body);
+    return runPrintJob(
+        box, prompter, [&] { startReceipt(link); }, body);
 }
 
 } // namespace zel

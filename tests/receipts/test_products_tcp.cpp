@@ -80,7 +80,6 @@ TEST(ProductsOverTcp, TheVirtualPrinterRecordsTheExpectedSheet)
     ASSERT_EQ(rig.tcp.State(), SocketState::Connected);
     ASSERT_TRUE(rig.prompter.shown.empty());
 
-    testing::ensureReceiptButtons(rig.window);
     ASSERT_EQ(attachReceiptButtons(rig.window), 3);
     QPushButton *products = testing::receiptButton(rig.window, "CmdRect");
     ASSERT_NE(products, nullptr);
@@ -102,15 +101,35 @@ TEST(ProductsOverTcp, TheVirtualPrinterRecordsTheExpectedSheet)
     for (const test::PrintedLine &line : decoded.lines())
         if (!line.text.empty())
             texts.push_back(line.text);
-    const std::vector<std::string> printed = {
-        "   Thermal Printers", "   K340", "         Single Station", "   K350", "         Single Station",
-        "         Two-Color", "   K360", "         Single Station", "         High-Speed", "   K370",
-        "         Single Station", "         Two-Color", "         High-Speed", "   K310",
-        "         Thermal/Impact Hybrid", "         Two-Color", "         High-Speed", "   K330/L410",
-        "         Thermal/Impact Hybrid", "         Two-Color", "         High-Speed",
-        "         Narrow Footprint", "Easy to load", "Easy to use", "Printing that keeps business moving",
-        "Zel", "In North America                   In Europe", "Call:                                  Call:",
-        "1-800-555-0142              +44 20 7946 0321"};
+    const std::vector<std::string> printed = {"   Thermal Printers",
+                                              "   K340",
+                                              "         Single Station",
+                                              "   K350",
+                                              "         Single Station",
+                                              "         Two-Color",
+                                              "   K360",
+                                              "         Single Station",
+                                              "         High-Speed",
+                                              "   K370",
+                                              "         Single Station",
+                                              "         Two-Color",
+                                              "         High-Speed",
+                                              "   K310",
+                                              "         Thermal/Impact Hybrid",
+                                              "         Two-Color",
+                                              "         High-Speed",
+                                              "   K330/L410",
+                                              "         Thermal/Impact Hybrid",
+                                              "         Two-Color",
+                                              "         High-Speed",
+                                              "         Narrow Footprint",
+                                              "Easy to load",
+                                              "Easy to use",
+                                              "Printing that keeps business moving",
+                                              "Zel",
+                                              "In North America                   In Europe",
+                                              "Call:                                  Call:",
+                                              "1-800-555-0142              +44 20 7946 0321"};
     EXPECT_EQ(texts, printed);
     for (const test::PrintedLine &line : decoded.lines())
         EXPECT_EQ(line.station, 0x02) << "every line on the receipt station: " << line.text;

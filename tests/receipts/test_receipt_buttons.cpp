@@ -17,7 +17,6 @@ struct ButtonRig : testing::ShellRig
     {
         defs.bModelK360 = true;
         defs.sModelName = "K360";
-        testing::ensureReceiptButtons(window);
         attached = attachReceiptButtons(window);
     }
     int attached = 0;
@@ -46,7 +45,8 @@ TEST(ReceiptButtons, EachButtonSendsTheFrameAndItsDocument)
         QPushButton *button = receiptButton(rig.window, c.button);
         ASSERT_NE(button, nullptr) << c.button;
         button->click();
-        const test::StreamComparison result = test::compareWrites(buttonStream(c.document), rig.serial.writes);
+        const test::StreamComparison result =
+            test::compareWrites(buttonStream(c.document), rig.serial.writes);
         EXPECT_TRUE(result) << c.button << ": " << result.report;
         EXPECT_FALSE(rig.busy.busy()) << c.button;
         EXPECT_TRUE(rig.prompter.shown.empty()) << c.button;

@@ -99,8 +99,8 @@ TEST(ProductsSheet, IsTheSameForEveryModel)
 
 TEST(ProductsSheet, PartnerEditionListsFourModelsAndThePartnerWithoutContactLines)
 {
-    for (bool GlobalDefs::*partner :
-         {&GlobalDefs::bModelRQ110, &GlobalDefs::bModelRQ120, &GlobalDefs::bModelRQ130, &GlobalDefs::bModelRQ140}) {
+    for (bool GlobalDefs::*partner : {&GlobalDefs::bModelRQ110, &GlobalDefs::bModelRQ120,
+                                      &GlobalDefs::bModelRQ130, &GlobalDefs::bModelRQ140}) {
         GlobalDefs defs = defsFor(allModels[0]);
         defs.*partner = true;
         expectWrites("products-sheet-oem.txt", writesOf(barCode, defs), "partner edition");
@@ -218,8 +218,8 @@ TEST(AtmReceipt, SmallFontLastsUntilTheCutAndEscAtComesLast)
     EXPECT_EQ(lastCommandNames(stream, 5),
               (std::vector<std::string>{"ESC V", "ESC d", "ESC m", "ESC !", "ESC @"}));
     const std::vector<test::PrintedLine> lines = stream.lines();
-    for (const char *text : {"ACCOUNT NO.          ->      0123456000", ": HAVE A NICE DAY :",
-                             "CHECK PRINT QUALITY ON RECEIPT"}) {
+    for (const char *text : {"ACCOUNT NO.          ->      0123456000",
+                             ": HAVE A NICE DAY :", "CHECK PRINT QUALITY ON RECEIPT"}) {
         const test::PrintedLine *line = lineWith(lines, text);
         ASSERT_NE(line, nullptr) << text;
         EXPECT_TRUE(line->attributes.smallFont) << text;
