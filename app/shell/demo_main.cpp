@@ -3,6 +3,7 @@
 #include "busy_state.h"
 #include "clickable_label.h"
 #include "diagnostics_report.h"
+#include "image_capture.h"
 #include "job_frame.h"
 #include "link/codepage.h"
 #include "link/printer_link.h"
@@ -73,6 +74,7 @@ DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
         connect(comm, &QPushButton::clicked, this, &DemoMain::CmdComm_Click);
     if (auto *remoteDiag = findButton(*this, "cmdRemoteDiag"))
         connect(remoteDiag, &QPushButton::clicked, this, &DemoMain::cmdRemoteDiag_Click);
+    attachImageCaptureButtons(*this);
 }
 
 DemoMain::~DemoMain() = default;

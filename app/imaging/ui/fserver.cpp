@@ -90,6 +90,7 @@ fServer::fServer(FServerContext context, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       context_(std::move(context))
 {
+    Winsock_ = new ImageServer(*this, context_.imageLimits, this);
     setObjectName("fServer");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Scan and Display Image");
@@ -181,6 +182,8 @@ void fServer::buildControls()
     connect(cmdDisplayImage_, &QPushButton::clicked, this, &fServer::ShowNextSide);
     connect(cmdPrintScan, &QPushButton::clicked, this, &fServer::printImage);
     connect(cancelServer, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnScanAndDisplay_, &QPushButton::clicked, this, &fServer::scanAndDisplay);
+    connect(this, &fServer::closeImageServer, Winsock_, &ImageServer::close);
 }
 
 void fServer::add(const std::string &line)
@@ -303,6 +306,7 @@ void fServer::clearPrinter()
         context_.link.Transmit(cmd::realTimeRequest(0x02));
         context_.link.Transmit(cmd::realTimeRequest(0x03));
     });
+    cancelScan();
     emit closeImageServer();
     btnScanAndDisplay_->setEnabled(true);
     emit enableScanDisplayImage();
@@ -355,8 +359,218 @@ void fServer::printImage()
 
 void fServer::closeEvent(QCloseEvent *event)
 {
+    cancelScan();
     emit closeImageServer();
+    if (scanning_) {
+        // The scan's wait is still on the stack: the window goes once it returns.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteAfterScan_ = true;
+    }
     event->accept();
+}
+
+const Clock &fServer::clock() const
+{
+    static const SteadyClock steady;
+    return context_.clock ? *context_.clock : steady;
+}
+
+void fServer::cancelScan()
+{
+    if (scanning_)
+        scanCancelled_ = true;
+}
+
+void fServer::scanAndDisplay()
+{
+    if (scanning_)
+        return;
+    scanning_ = true;
+    scanCancelled_ = false;
+    const CommMode mode = context_.link.commMode();
+    const ScanSource source = scanSource();
+    const ScanSides sides = scanSides();
+    btnScanAndDisplay_->setEnabled(false);
+    txtMicr_->clear();
+    showBlank();
+    clearStatus();
+    add(scanText::scanning);
+
+    ScanEnd end = ScanEnd::Failed;
+    try {
+        end = runScan(mode, source, sides);
+    } catch (const LinkError &error) {
+        Winsock_->close();
+        ShowError("fServer", "Scan/Display", errorDeviceIo,
+                  std::string("Device I/O error (") + error.what() + ")");
+    }
+    scanning_ = false;
+    if (end != ScanEnd::Cancelled) {
+        if (end == ScanEnd::Displayed || mode != CommMode::SerialOnly)
+            btnScanAndDisplay_->setEnabled(true);
+        if (end == ScanEnd::Displayed && mode != CommMode::SerialOnly)
+            emit enableScanDisplayImage();
+    }
+    if (deleteAfterScan_)
+        deleteLater();
+}
+
+fServer::ScanEnd fServer::runScan(CommMode mode, ScanSource source, ScanSides sides)
+{
+    PrinterLink &link = context_.link;
+    if (!hasImageChannel(mode)) {
+        add(scanText::noImageChannel);
+        return ScanEnd::Displayed;
+    }
+    link.PurgeInComm();
+    if (imagesOverNetwork(mode) && !Winsock_->StartImageServer(link.settings().sIPAddress))
+        return ScanEnd::Failed;
+    link.PurgeOutComm();
+    for (const Bytes &command : scanCommands(mode, source, sides))
+        link.Transmit(command);
+
+    const std::size_t replyLength = statusReplyLength(mode);
+    OneShotTimer statusTimer(clock(), context_.timings.statusReplyMs);
+    statusTimer.setEnabled(true);
+    const bool replied =
+        waitFor(statusTimer, [&] { return std::size_t(std::max(0, link.InputDataLen())) >= replyLength; });
+    if (scanCancelled_)
+        return ScanEnd::Cancelled;
+    if (!replied) {
+        recoverFromFailure(mode, scanText::timeOut);
+        return ScanEnd::Failed;
+    }
+    // Modes 2 and 3 leave the reply's last byte for the next scan's purge.
+    Bytes reply = link.ReadData(3);
+    reply += link.ReadData(1);
+    if (mode == CommMode::Usb) {
+        reply += link.ReadData(6);
+        reply += link.ReadData(4);
+    }
+    const StatusReply status = parseStatusReply(reply, mode);
+    add(scanText::commandStatus(status.status));
+    if (status.imageLength)
+        add(scanText::imageSize(*status.imageLength));
+    if (!scanSucceeded(status.status)) {
+        recoverFromFailure(mode, scanText::invalidStatus(status.status));
+        return ScanEnd::Failed;
+    }
+    if (mode == CommMode::Usb && (!status.imageLength || *status.imageLength == 0 ||
+                                  *status.imageLength > Winsock_->limits().maxBytes)) {
+        recoverFromFailure(mode, scanText::badImageLength(status.imageLength.value_or(0)));
+        return ScanEnd::Failed;
+    }
+    if (source != ScanSource::SlipTable)
+        link.Transmit(cmd::gsBA(0x02));
+
+    const std::optional<Bytes> image = receiveImage(mode, status.imageLength);
+    if (scanCancelled_)
+        return ScanEnd::Cancelled;
+    if (!image)
+        return ScanEnd::Failed;
+
+    lSideCount = 0;
+    lSideIndex = 1;
+    ConversionResult result{};
+    if (WriteScanFile(context_.images, *image, *this)) {
+        result = ProcessTIFFFile(context_.images, *this, false);
+        showConversion(result);
+    }
+    displayScan(source, sides, result.micrText);
+
+    OneShotTimer pause(clock(), context_.timings.pauseMs);
+    pause.setEnabled(true);
+    waitFor(pause, [] { return false; });
+    return scanCancelled_ ? ScanEnd::Cancelled : ScanEnd::Displayed;
+}
+
+bool fServer::waitFor(OneShotTimer &timer, const std::function<bool()> &done)
+{
+    for (;;) {
+        context_.link.letEventsRun();
+        if (scanCancelled_)
+            return false;
+        if (done()) {
+            timer.setEnabled(false);
+            return true;
+        }
+        if (!timer.Enabled())
+            return false;
+        context_.link.waitStep();
+    }
+}
+
+std::optional<Bytes> fServer::receiveImage(CommMode mode, std::optional<std::uint32_t> announcedLength)
+{
+    PrinterLink &link = context_.link;
+    const ImageServerLimits &limits = Winsock_->limits();
+    OneShotTimer idle(clock(), std::int32_t(limits.idle.count()));
+    idle.setEnabled(true);
+    Bytes usbImage;
+    std::uint64_t lastActivity = Winsock_->activity();
+    // Each byte that arrives gives the printer the full idle time again.
+    auto progressed = [&](std::uint64_t activity) {
+        if (activity == lastActivity)
+            return;
+        lastActivity = activity;
+        idle.setEnabled(false);
+        idle.setEnabled(true);
+    };
+    auto transferDone = [&] {
+        if (mode != CommMode::Usb) {
+            progressed(Winsock_->activity());
+            return Winsock_->transferEnded();
+        }
+        const std::int32_t waiting = link.InputDataLen();
+        if (waiting > 0) {
+            const std::size_t remaining = *announcedLength - usbImage.size();
+            const auto take = std::int16_t(std::min<std::size_t>({std::size_t(waiting), remaining, 32767}));
+            usbImage += link.ReadData(take);
+        }
+        progressed(usbImage.size());
+        return usbImage.size() >= *announcedLength;
+    };
+    const bool ended = waitFor(idle, transferDone);
+    if (scanCancelled_)
+        return std::nullopt;
+    if (!ended) {
+        Winsock_->close();
+        recoverFromFailure(mode, scanText::imageTimeOut);
+        return std::nullopt;
+    }
+    if (mode == CommMode::Usb)
+        return usbImage;
+    if (Winsock_->state() != ImageServer::State::Done) {
+        recoverFromFailure(mode, ""); // the server listed why
+        return std::nullopt;
+    }
+    return Winsock_->ImageBuffer();
+}
+
+void fServer::recoverFromFailure(CommMode mode, const std::string &reason)
+{
+    PrinterLink &link = context_.link;
+    link.PurgeOutComm();
+    link.Transmit(cmd::realTimeRequest(0x02));
+    link.Transmit(cmd::realTimeRequest(0x03));
+    link.PurgeInComm();
+    Winsock_->close();
+    if (mode != CommMode::SerialOnly)
+        btnScanAndDisplay_->setEnabled(true);
+    if (!reason.empty())
+        add(reason);
+    link.Transmit(cmd::realTimeRequest(0x06));
+    add(scanText::clearing);
+}
+
+void fServer::displayScan(ScanSource source, ScanSides sides, const std::optional<std::string> &micrText)
+{
+    if (sides != ScanSides::Back && source != ScanSource::Front)
+        ShowMicrText(micrText);
+    else
+        txtMicr_->clear();
+    add(scanText::displayComplete);
+    cmdDisplayImage_->setEnabled(sides == ScanSides::Both);
 }
 
 } // namespace zel::imaging

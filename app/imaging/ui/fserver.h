@@ -6,9 +6,12 @@
 
 #include "imaging/image_folder.h"
 #include "imaging/scan_conversion.h"
+#include "imaging/scan_protocol.h"
 #include "imaging/status_list.h"
+#include "imaging/ui/image_server.h"
 #include "link/bytes.h"
 #include "link/commands.h"
+#include "link/one_shot_timer.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -35,7 +38,13 @@ namespace zel::imaging {
 // The caption of message boxes that have no title of their own.
 inline constexpr const char *programTitle = "Zel Printer Demo";
 
-enum class ScanSides { Face, Back, Both };
+// The scan's own waits (not the main window's shared timer, so another job
+// cannot cut them short or stretch them).
+struct ScanTimings
+{
+    std::int32_t statusReplyMs = 25000;
+    std::int32_t pauseMs = 3000;
+};
 
 struct FServerContext
 {
@@ -47,6 +56,10 @@ struct FServerContext
     // True while a job holds the program-wide busy state: Print Image then
     // does nothing, so two documents never mix on the paper.
     std::function<bool()> jobRunning = [] { return false; };
+    // The clock the scan's waits measure against; the steady clock when null.
+    const Clock *clock = nullptr;
+    ImageServerLimits imageLimits{};
+    ScanTimings timings{};
 };
 
 class fServer : public QWidget, public StatusList
@@ -85,6 +98,11 @@ public:
     const ImageFolder &imageFolder() const { return context_.images; }
     PrinterLink &link() { return context_.link; }
 
+    // Scan && Display.
+    void scanAndDisplay();
+    bool scanning() const { return scanning_; }
+    ImageServer &imageServer() { return *Winsock_; }
+
     int lSideCount = 0;
     int lSideIndex = 1;
     std::string sImageFile; // the side image shown, a name in the image folder
@@ -101,6 +119,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    enum class ScanEnd { Displayed, Failed, Cancelled };
+    ScanEnd runScan(CommMode mode, ScanSource source, ScanSides sides);
+    // Waits, letting events run, until `done` holds or `timer` has ticked or
+    // the scan is cancelled; true when `done` held.
+    bool waitFor(OneShotTimer &timer, const std::function<bool()> &done);
+    std::optional<Bytes> receiveImage(CommMode mode, std::optional<std::uint32_t> announcedLength);
+    void recoverFromFailure(CommMode mode, const std::string &reason);
+    void displayScan(ScanSource source, ScanSides sides, const std::optional<std::string> &micrText);
+    void cancelScan();
+    const Clock &clock() const;
+
     void buildControls();
     void clearPrinter();
     void eject();
@@ -127,6 +156,10 @@ private:
     QComboBox *cboHeight_ = nullptr;
     QPushButton *btnScanAndDisplay_ = nullptr;
     QPushButton *cmdDisplayImage_ = nullptr;
+    ImageServer *Winsock_ = nullptr;
+    bool scanning_ = false;
+    bool scanCancelled_ = false;
+    bool deleteAfterScan_ = false;
 };
 
 } // namespace zel::imaging

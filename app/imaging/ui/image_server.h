@@ -1,0 +1,76 @@
+// The image server: listens for the printer's image connection, accepts it
+// only from the printer's configured address, gathers the 14-byte packet
+// header and the image after it until the printer closes, and cuts a
+// transfer that grows past its cap. One connection per scan.
+#pragma once
+
+#include "imaging/scan_protocol.h"
+#include "imaging/status_list.h"
+#include "link/bytes.h"
+#include "link/clock.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <cstdint>
+
+class QTcpSocket;
+
+namespace zel::imaging {
+
+struct ImageServerLimits
+{
+    std::uint16_t port = imageServerPort; // 0: a free port, for tests
+    std::uint64_t maxBytes = 64ull << 20;
+    // A transfer with no connection or no byte for this long is given up.
+    Milliseconds idle{30000};
+};
+
+class ImageServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Closed, Listening, Receiving, Done, Failed };
+
+    ImageServer(StatusList &status, ImageServerLimits limits, QObject *parent = nullptr);
+    ~ImageServer() override;
+
+    // Closes, then listens for the printer at `printerAddress` (numeric) and
+    // empties the image buffer. False, with the reason listed, when the port
+    // cannot be taken.
+    bool StartImageServer(const std::string &printerAddress);
+    // Closes the listener and the image connection; the image kept so far stays.
+    void close();
+
+    State state() const { return state_; }
+    bool transferEnded() const { return state_ == State::Done || state_ == State::Failed; }
+    // The image bytes after the packet header.
+    const Bytes &ImageBuffer() const { return imageBuffer_; }
+    // Grows with every accepted connection and every byte, so a waiter can
+    // tell that the transfer is alive.
+    std::uint64_t activity() const { return activity_; }
+    std::uint16_t port() const;
+    const ImageServerLimits &limits() const { return limits_; }
+
+private:
+    void onNewConnection();
+    void onReadyRead();
+    void onDisconnected();
+    void onError();
+    void fail(const std::string &line);
+    void dropSocket();
+
+    StatusList &status_;
+    ImageServerLimits limits_;
+    QTcpServer server_;
+    QPointer<QTcpSocket> socket_;
+    QHostAddress printer_;
+    ImagePacketHeader header_;
+    Bytes imageBuffer_;
+    State state_ = State::Closed;
+    std::uint64_t activity_ = 0;
+};
+
+} // namespace zel::imaging

@@ -1,0 +1,59 @@
+#include "image_capture.h"
+
+#include "link/commands.h"
+#include "link/printer_link.h"
+#include "shell/demo_main.h"
+#include "shell/global_defs.h"
+#include "shell/job_frame.h"
+#include "shell/main_tabs.h"
+
+#include <QPushButton>
+
+namespace zel {
+namespace {
+
+// A fixed pause on Timer1, letting events run.
+void pause(PrinterLink &link, std::int32_t ms)
+{
+    link.Timer1().setInterval(ms);
+    link.Timer1().setEnabled(true);
+    while (link.Timer1().Enabled())
+        link.waitStep();
+}
+
+} // namespace
+
+void captureImage(PrinterLink &link, std::int16_t iClampDelay)
+{
+    link.PurgeInComm();
+    // The clamp delay goes as set, whatever its value.
+    link.Transmit(hex("1B 66 00") + byte(static_cast<std::uint8_t>(iClampDelay)));
+    link.Transmit(cmd::captureCheckImage());
+    pause(link, captureWaitMs);
+    link.Transmit(cmd::slipEnd());
+}
+
+void resendImage(PrinterLink &link)
+{
+    link.PurgeInComm();
+    link.Transmit(cmd::resendImage(0x0B));
+    link.Transmit(cmd::resendImage(0x06));
+    pause(link, resendWaitMs);
+}
+
+void attachImageCaptureButtons(DemoMain &main)
+{
+    if (QPushButton *capture = findButton(main, "btnTab2Image"))
+        QObject::connect(capture, &QPushButton::clicked, &main, [&main] {
+            main.runPrintJob([&main] { captureImage(main.link(), main.defs().iClampDelay); });
+        });
+    // Resend has no busy guard: it runs while another job holds the pointer.
+    if (QPushButton *resend = findButton(main, "btnTab2ResendImage"))
+        QObject::connect(resend, &QPushButton::clicked, &main, [&main] {
+            main.PrtMsgStart();
+            reportLinkFailure(main.prompter(), [&main] { resendImage(main.link()); });
+            main.PrtMsgEnd();
+        });
+}
+
+} // namespace zel
