@@ -101,6 +101,8 @@ public:
     // Scan && Display.
     void scanAndDisplay();
     bool scanning() const { return scanning_; }
+    // Closed during a scan: the window goes when the scan returns.
+    bool closing() const { return deleteAfterScan_; }
     ImageServer &imageServer() { return *Winsock_; }
 
     int lSideCount = 0;

@@ -15,7 +15,7 @@ ScanWindowOpener::ScanWindowOpener(QPushButton &button, std::function<FServerCon
 
 void ScanWindowOpener::open()
 {
-    if (!window_) {
+    if (!window_ || window_->closing()) {
         window_ = new fServer(context_());
         connect(window_, &fServer::enableScanDisplayImage, &button_, [this] { button_.setEnabled(true); });
     }
