@@ -17,7 +17,7 @@ ImageServer::~ImageServer()
 
 std::uint16_t ImageServer::port() const
 {
-    return server_.isListening() ? server_.serverPort() : limits_.port;
+    return listenedPort_ != 0 ? listenedPort_ : limits_.port;
 }
 
 bool ImageServer::StartImageServer(const std::string &printerAddress)
@@ -33,7 +33,8 @@ bool ImageServer::StartImageServer(const std::string &printerAddress)
         return false;
     }
     state_ = State::Listening;
-    status_.add("Server started, listening on " + std::to_string(server_.serverPort()));
+    listenedPort_ = server_.serverPort();
+    status_.add("Server started, listening on " + std::to_string(listenedPort_));
     return true;
 }
 

@@ -51,6 +51,7 @@ public:
     // Grows with every accepted connection and every byte, so a waiter can
     // tell that the transfer is alive.
     std::uint64_t activity() const { return activity_; }
+    // The port listened on last (the configured one before the first listen).
     std::uint16_t port() const;
     const ImageServerLimits &limits() const { return limits_; }
 
@@ -71,6 +72,7 @@ private:
     Bytes imageBuffer_;
     State state_ = State::Closed;
     std::uint64_t activity_ = 0;
+    std::uint16_t listenedPort_ = 0;
 };
 
 } // namespace zel::imaging
