@@ -90,7 +90,7 @@ std::string commandStatus(std::uint8_t status)
 
 std::string imageSize(std::uint32_t length)
 {
-    return "Image Size =" + vbStr(length);
+    return "Image Size = " + vbStr(length);
 }
 
 std::string imageStatus(std::uint8_t status)
