@@ -9,6 +9,7 @@
 #include "module_resources.h"
 #include "type_library.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -18,6 +19,8 @@ namespace zel::usb {
 using namespace com;
 
 namespace {
+
+constexpr std::size_t readSize = 4096;
 
 VARIANT_BOOL asBool(std::int32_t flag)
 {
@@ -56,12 +59,13 @@ UsbComm::UsbComm()
 
 UsbComm::~UsbComm()
 {
-    if (readThread_.joinable()) {
+    usbModule().unlock();
+    if (reader_) {
         stopReadThread();
         port_->CloseReadPipe();
         port_->CloseWritePipe();
     }
-    usbModule().unlock();
+    finishRetiredReaders(true);
 }
 
 HRESULT UsbComm::create(const IID &iid, void **object)
@@ -128,9 +132,15 @@ HRESULT UsbComm::openPort()
         port_->CloseWritePipe();
         return S_OK;
     }
+    finishRetiredReaders(false);
     try {
-        readThread_ = std::thread([this] { ReadThreadFunction(); });
-    } catch (const std::system_error &) {
+        auto reader = std::make_unique<Reader>();
+        reader->buffer.assign(readSize + 1, 0);
+        reader->host = currentApartment();
+        Reader &started = *reader;
+        reader->thread = std::thread([this, &started] { ReadThreadFunction(started); });
+        reader_ = std::move(reader);
+    } catch (const std::exception &) { // no thread, or no memory for its buffer
         showMessageBox({"KvUsb - put_PortOpen", "Unable to start read thread.", MessageIcon::Information,
                         MessageButtons::Ok});
         port_->CloseWritePipe();
@@ -145,7 +155,7 @@ HRESULT UsbComm::closePort()
 {
     if (!open_)
         return PassErrorInfo(idsDeviceNotOpen);
-    if (readThread_.joinable())
+    if (reader_)
         stopReadThread();
     port_->CloseReadPipe();
     port_->CloseWritePipe();
@@ -155,11 +165,45 @@ HRESULT UsbComm::closePort()
 
 void UsbComm::stopReadThread()
 {
-    m_KillTheReadThread = 1;
+    reader_->m_KillTheReadThread = 1;
     port_->SetStopEvent();
     debugTrace("m_KillTheReadThread = TRUE");
-    readThread_.join();
-    m_KillTheReadThread = 0;
+    // A reader that waits for an OnComm handler of this thread, or a close made
+    // on the reader's own thread, cannot be waited for here: it ends by itself
+    // once the handler returns, without touching the pipes again.
+    const bool waitingForUs = deliveringFromReader_ > 0 || reader_->thread.get_id() == std::this_thread::get_id();
+    retiredReaders_.push_back(std::move(reader_));
+    if (!waitingForUs)
+        finishRetiredReaders(true);
+}
+
+// Joins the stopped readers that have ended; with wait, first waits for all
+// of them, running this thread's apartment meanwhile so that an OnComm call
+// they are making to it is served.
+void UsbComm::finishRetiredReaders(bool wait)
+{
+    const auto allEnded = [this] {
+        return std::all_of(retiredReaders_.begin(), retiredReaders_.end(),
+                           [](const std::unique_ptr<Reader> &reader) { return reader->ended.load(); });
+    };
+    if (wait) {
+        if (const std::shared_ptr<Apartment> apartment = currentApartment())
+            while (!apartment->pumpUntil(allEnded, std::chrono::hours(1))) {
+            }
+    }
+    for (auto reader = retiredReaders_.begin(); reader != retiredReaders_.end();) {
+        if (wait || (*reader)->ended) {
+            if ((*reader)->thread.get_id() == std::this_thread::get_id()) {
+                (*reader)->thread.detach();
+                (*reader).release(); // the thread still runs on it
+            } else {
+                (*reader)->thread.join();
+            }
+            reader = retiredReaders_.erase(reader);
+        } else {
+            ++reader;
+        }
+    }
 }
 
 HRESULT UsbComm::get_InBufferCount(std::int16_t *pVal)
@@ -428,7 +472,7 @@ HRESULT UsbComm::SetDevicePort(std::shared_ptr<UsbDevicePort> port)
 {
     if (!port)
         return E_POINTER;
-    if (open_ || readThread_.joinable())
+    if (open_ || reader_)
         return E_UNEXPECTED;
     port_ = std::move(port);
     return S_OK;

@@ -2,6 +2,7 @@
 // behind the dual interface IUsbComm, with the OnComm event.
 #pragma once
 
+#include "com/apartment.h"
 #include "com/server.h"
 #include "connection_point.h"
 #include "receive_queue.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zel::usb {
 
@@ -85,11 +87,28 @@ private:
     UsbComm();
     ~UsbComm();
 
+    // One reader thread with its own stop request, so that a close made from
+    // inside an event the thread delivers need not wait for that thread.
+    struct Reader
+    {
+        std::thread thread;
+        std::atomic<std::int32_t> m_KillTheReadThread{0};
+        std::atomic<bool> ended{false};
+        std::vector<std::uint8_t> buffer;       // what each read fills
+        std::shared_ptr<com::Apartment> host; // of the thread that opened the port
+    };
+
     HRESULT openPort();
     HRESULT closePort();
     void stopReadThread();
-    void ReadThreadFunction();
+    void finishRetiredReaders(bool wait);
+    void ReadThreadFunction(Reader &reader);
     void Fire_OnComm();
+    void fireFromReader();
+    void raiseEvent(std::int16_t event);
+    void raiseLinesUp();
+    void raiseLinesDown();
+    void raiseReceiveEvents();
 
     com::ReferenceCount references_;
 
@@ -111,8 +130,9 @@ private:
     std::int32_t fireEvents_ = 1;
 
     ReceiveQueue queue_;
-    std::thread readThread_;
-    std::atomic<std::int32_t> m_KillTheReadThread{0};
+    std::unique_ptr<Reader> reader_;
+    std::vector<std::unique_ptr<Reader>> retiredReaders_; // stopped, not yet joined
+    std::atomic<int> deliveringFromReader_{0}; // readers waiting in an OnComm call
     std::shared_ptr<UsbDevicePort> port_;
 
     ConnectionPoint propertyNotify_;

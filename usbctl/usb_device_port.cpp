@@ -1,32 +1,17 @@
 #include "usb_device_port.h"
 
+#include "class_router.h"
+#include "kernel_node_backend.h"
+#include "port_settings.h"
+#include "usb_port.h"
+
 namespace zel::usb {
-
-namespace {
-
-// Stands for a printer that is not there: no pipe ever opens.
-class AbsentDevicePort final : public UsbDevicePort
-{
-public:
-    bool OpenWritePipe() override { return false; }
-    bool OpenReadPipe() override { return false; }
-    bool CloseWritePipe() override { return true; }
-    bool CloseReadPipe() override { return true; }
-    bool Write(const std::uint8_t *, std::size_t) override { return false; }
-    bool Read(std::uint8_t *, std::size_t &count) override
-    {
-        count = 0;
-        return false;
-    }
-    void SetStopEvent() override {}
-    void ClearStopEvent() override {}
-};
-
-} // namespace
 
 std::shared_ptr<UsbDevicePort> makeUsbDevicePort()
 {
-    return std::make_shared<AbsentDevicePort>();
+    const PortSettings settings = readPortSettings();
+    auto backend = std::make_shared<ClassRouter>(std::make_shared<KernelNodeBackend>(settings.deviceRoot), nullptr);
+    return std::make_shared<CUsbPort>(std::move(backend));
 }
 
 } // namespace zel::usb

@@ -6,6 +6,7 @@
 
 #include "com/interfaces.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     virtual bool Read(std::uint8_t *buffer, std::size_t &count) = 0;
     virtual void SetStopEvent() = 0;
     virtual void ClearStopEvent() = 0;
+    // The reader's pauses; a pause ends early when the stop event is set.
+    virtual void Pause(std::chrono::milliseconds duration) = 0;
 };
 
 // The port each new control gets.

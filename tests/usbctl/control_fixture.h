@@ -92,6 +92,14 @@ public:
         const std::lock_guard lock(mutex);
         stopped = false;
     }
+    // Recorded, not taken: a moment's real wait keeps a throttled reader from spinning.
+    void Pause(std::chrono::milliseconds duration) override
+    {
+        std::unique_lock lock(mutex);
+        pauses.push_back(duration);
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return stopped; });
+    }
 
     // Hands bytes to the reader and waits until it has queued them: it has
     // when, after the read that took the last of them, it asks for the next.
@@ -126,6 +134,7 @@ public:
     int takingCall = 0; // the read that took the last delivered bytes
     std::string incoming;
     std::vector<std::string> written;
+    std::vector<std::chrono::milliseconds> pauses;
     std::function<void()> duringWrite;
 };
 
