@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -69,7 +70,14 @@ public:
         std::unique_lock lock(mutex);
         ++readCalls;
         changed.notify_all();
-        changed.wait(lock, [&] { return stopped || !incoming.empty(); });
+        changed.wait(lock, [&] { return stopped || !incoming.empty() || !outcomes.empty(); });
+        if (!stopped && !outcomes.empty()) {
+            const bool succeeded = outcomes.front();
+            outcomes.pop_front();
+            takingCall = readCalls;
+            count = 0;
+            return succeeded;
+        }
         if (stopped) {
             count = 0;
             return false;
@@ -114,6 +122,19 @@ public:
         })) << "the reader never came back for more";
     }
 
+    // Makes the reader's next reads succeed without bytes (true) or fail
+    // (false), and waits until it asks for the read after them.
+    void readOutcomes(std::initializer_list<bool> results)
+    {
+        std::unique_lock lock(mutex);
+        takingCall = std::numeric_limits<int>::max();
+        outcomes.insert(outcomes.end(), results);
+        changed.notify_all();
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return outcomes.empty() && readCalls > takingCall;
+        })) << "the reader never came back for more";
+    }
+
     std::vector<std::string> writes()
     {
         const std::lock_guard lock(mutex);
@@ -133,6 +154,7 @@ public:
     int readCalls = 0;
     int takingCall = 0; // the read that took the last delivered bytes
     std::string incoming;
+    std::deque<bool> outcomes; // scripted reads without bytes, before incoming
     std::vector<std::string> written;
     std::vector<std::chrono::milliseconds> pauses;
     std::function<void()> duringWrite;
@@ -276,6 +298,8 @@ public:
         commEvents.push_back(event.iVal);
         outBufferCounts.push_back(count.iVal);
         threads.push_back(std::this_thread::get_id());
+        if (onEvent)
+            onEvent();
         return com::S_OK;
     }
 
@@ -283,6 +307,7 @@ public:
     std::vector<std::int16_t> commEvents;
     std::vector<std::int16_t> outBufferCounts;
     std::vector<std::thread::id> threads;
+    std::function<void()> onEvent; // runs inside each call, after the recording
 
 private:
     com::IDispatch *control_;

@@ -743,3 +743,254 @@ TEST_F(UsbControl, EnumeratesItsConnectionPointsAndConnections)
     connections->Release();
     EXPECT_EQ(one.references, referencesBefore) << "the enumerators gave back every reference";
 }
+
+namespace {
+
+std::vector<std::int16_t> newEvents(EventSink &sink, std::size_t &seen)
+{
+    std::vector<std::int16_t> fresh(sink.commEvents.begin() + static_cast<std::ptrdiff_t>(seen),
+                                    sink.commEvents.end());
+    seen = sink.commEvents.size();
+    return fresh;
+}
+
+// With the port's lock held: the reader has paused for a full queue times times.
+bool throttled(FakeDevicePort &port, long times)
+{
+    return std::count(port.pauses.begin(), port.pauses.end(), std::chrono::milliseconds(1000)) >= times;
+}
+
+std::vector<std::int32_t> lines(Control &control)
+{
+    return {control.number(CTSHolding), control.number(CDHolding), control.number(DSRHolding)};
+}
+
+} // namespace
+
+TEST_F(UsbControl, ReadsRaiseLineEventsInOrder)
+{
+    constexpr std::int16_t CTS = usb::comEvCTS, CD = usb::comEvCD, DSR = usb::comEvDSR;
+    const std::vector<std::int32_t> up{-1, -1, -1}, down{0, 0, 0};
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink);
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    std::size_t seen = 0;
+
+    port->deliver("a");
+    EXPECT_EQ(newEvents(sink, seen), (std::vector<std::int16_t>{CTS, CD})) << "first good read";
+    EXPECT_EQ(lines(control), up) << "DSR comes up without an event";
+    port->deliver("b");
+    EXPECT_TRUE(newEvents(sink, seen).empty()) << "lines already up";
+
+    port->readOutcomes({false});
+    EXPECT_EQ(newEvents(sink, seen), (std::vector<std::int16_t>{CTS, CD, DSR})) << "first failure";
+    EXPECT_EQ(lines(control), down);
+    EXPECT_EQ(port->readOpens, 2) << "the read pipe is reopened after a failure";
+    port->readOutcomes({false});
+    EXPECT_TRUE(newEvents(sink, seen).empty()) << "lines already down";
+
+    port->readOutcomes({true});
+    EXPECT_EQ(newEvents(sink, seen), (std::vector<std::int16_t>{CTS, CD})) << "a good read without bytes";
+    EXPECT_EQ(lines(control), up);
+
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    EXPECT_TRUE(newEvents(sink, seen).empty()) << "a read ended by the close raises nothing";
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    EXPECT_EQ(lines(control), up) << "the lines keep their state across a close";
+    port->deliver("c");
+    EXPECT_TRUE(newEvents(sink, seen).empty()) << "a good read after reopening";
+    for (const auto thread : sink.threads)
+        EXPECT_NE(thread, std::this_thread::get_id()) << "a host without an apartment is called on the reader";
+}
+
+TEST_F(UsbControl, WithFireEventsZeroNoSinkIsCalledButCommEventFollows)
+{
+    setFireEvents(Value::dword(0));
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink);
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    control.put(RThreshold, Variant::ofShort(1));
+    port->deliver("a");
+    EXPECT_EQ(control.number(CommEvent), usb::comEvReceive);
+    port->readOutcomes({true});
+    EXPECT_EQ(control.number(CommEvent), usb::comEvReceive) << "no line changed";
+    port->readOutcomes({false});
+    EXPECT_EQ(control.number(CommEvent), usb::comEvDSR);
+    EXPECT_TRUE(sink.commEvents.empty());
+}
+
+TEST_F(UsbControl, ReceiveEventsFollowRThresholdAndWhatTheHandlerTakes)
+{
+    const struct
+    {
+        const char *what;
+        std::int16_t rThreshold;
+        std::int16_t handlerTakes; // InputLen of the handler's Input; -1 takes nothing
+        std::string delivered;
+        int receiveEvents;
+        bool idlePause;
+    } cases[] = {
+        {"handler takes all", 1, 0, "abcde", 1, false},
+        {"handler takes one byte a call", 1, 1, "abcde", 5, false},
+        {"handler takes nothing", 1, -1, "abcde", 1, false},
+        {"fewer bytes than the threshold", 10, 0, "abc", 0, false},
+        {"no receive events asked for", 0, 0, "abc", 0, true},
+    };
+    for (const auto &c : cases) {
+        Control control;
+        EventSink sink(control.dispatch);
+        EventConnection connection(control.dispatch, &sink);
+        auto port = control.attachFakePort();
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        port->deliver("x");
+        control.put(InputLen, Variant::ofShort(0));
+        control.bytes(Input);
+        control.put(RThreshold, Variant::ofShort(c.rThreshold));
+        std::string taken;
+        sink.onEvent = [&] {
+            if (sink.commEvents.back() != usb::comEvReceive || c.handlerTakes < 0)
+                return;
+            control.put(InputLen, Variant::ofShort(c.handlerTakes));
+            taken += control.bytes(Input);
+        };
+        {
+            const std::lock_guard lock(port->mutex);
+            port->pauses.clear();
+        }
+        port->deliver(c.delivered);
+        const auto receives = std::count(sink.commEvents.begin(), sink.commEvents.end(), usb::comEvReceive);
+        EXPECT_EQ(receives, c.receiveEvents) << c.what;
+        if (c.handlerTakes >= 0 && c.receiveEvents > 0) {
+            EXPECT_EQ(taken, c.delivered) << c.what;
+        }
+        const std::lock_guard lock(port->mutex);
+        const bool paused = std::find(port->pauses.begin(), port->pauses.end(), std::chrono::milliseconds(10)) !=
+                            port->pauses.end();
+        EXPECT_EQ(paused, c.idlePause) << c.what;
+        sink.onEvent = nullptr;
+    }
+}
+
+TEST_F(UsbControl, TheReaderHoldsBackWhileTheQueueIsOverInBufferSize)
+{
+    Control control;
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    control.put(InBufferSize, Variant::ofShort(100));
+    {
+        std::unique_lock lock(port->mutex);
+        port->incoming = std::string(101, 'a');
+        port->changed.notify_all();
+        ASSERT_TRUE(port->changed.wait_for(lock, std::chrono::seconds(20), [&] { return throttled(*port, 1); }));
+        port->incoming = "b";
+        const int readsBefore = port->readCalls;
+        ASSERT_TRUE(port->changed.wait_for(lock, std::chrono::seconds(20), [&] { return throttled(*port, 3); }));
+        EXPECT_EQ(port->readCalls, readsBefore) << "no read while the queue is over the size";
+        EXPECT_EQ(port->incoming, "b");
+    }
+    EXPECT_EQ(control.number(InBufferCount), 101);
+    control.put(InBufferCount, Variant::ofShort(0));
+    {
+        std::unique_lock lock(port->mutex);
+        ASSERT_TRUE(port->changed.wait_for(lock, std::chrono::seconds(20), [&] { return port->incoming.empty(); }))
+            << "reading resumes once the host has drained the queue";
+    }
+}
+
+TEST_F(UsbControl, AQueueOver32767BytesReadsAsTheLargestCount)
+{
+    Control control;
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    control.put(InBufferSize, Variant::ofShort(32000));
+    port->deliver(std::string(32000, 'a'));
+    {
+        std::unique_lock lock(port->mutex);
+        port->incoming = std::string(4096, 'b');
+        port->changed.notify_all();
+        ASSERT_TRUE(port->changed.wait_for(lock, std::chrono::seconds(20), [&] { return throttled(*port, 1); }));
+    }
+    EXPECT_EQ(control.number(InBufferCount), 32767);
+    control.put(InputLen, Variant::ofShort(0));
+    EXPECT_EQ(control.bytes(Input).size(), 36096u) << "Input still takes everything";
+}
+
+TEST_F(UsbControl, AClosedDuringAnEventOnTheHostsThreadReturns)
+{
+    auto apartment = std::make_shared<PumpApartment>();
+    joinApartment(apartment);
+    {
+        Control control;
+        EventSink sink(control.dispatch);
+        EventConnection connection(control.dispatch, &sink);
+        auto port = control.attachFakePort();
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        bool closed = false;
+        sink.onEvent = [&] {
+            if (!closed) {
+                closed = true;
+                EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+            }
+        };
+        {
+            const std::lock_guard lock(port->mutex);
+            port->incoming = "a";
+            port->changed.notify_all();
+        }
+        EXPECT_TRUE(apartment->pumpUntil([&] { return closed; }, std::chrono::seconds(60)));
+        EXPECT_EQ(control.number(PortOpen), 0);
+        EXPECT_FALSE(port->readOpen || port->writeOpen);
+        EXPECT_EQ(sink.threads.at(0), std::this_thread::get_id());
+
+        sink.onEvent = nullptr;
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK) << "opens again at once";
+        {
+            const std::lock_guard lock(port->mutex);
+            port->incoming = "b";
+            port->changed.notify_all();
+        }
+        EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK)
+            << "a close while the reader may wait for this thread";
+        // The connection holds the control's last reference, so the control
+        // goes, and finishes its reader, while the sink still exists.
+        control.dispatch->Release();
+        control.dispatch = nullptr;
+    }
+    leaveApartment();
+}
+
+TEST_F(UsbControl, DestroyingAnOpenControlStopsTheReaderAndReleasesEverySink)
+{
+    auto apartment = std::make_shared<PumpApartment>();
+    joinApartment(apartment);
+    std::shared_ptr<FakeDevicePort> port;
+    Control control;
+    EventSink sink(control.dispatch);
+    {
+        IConnectionPointContainer *container = nullptr;
+        control.dispatch->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&container));
+        IConnectionPoint *point = nullptr;
+        container->FindConnectionPoint(usb::DIID__IUsbCommEvents, &point);
+        std::uint32_t cookie = 0;
+        EXPECT_EQ(point->Advise(&sink, &cookie), S_OK);
+        point->Release();
+        container->Release();
+    }
+    port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    {
+        const std::lock_guard lock(port->mutex);
+        port->incoming = "a";
+        port->changed.notify_all();
+    }
+    control.dispatch->Release();
+    control.dispatch = nullptr;
+    EXPECT_TRUE(port->stopped);
+    EXPECT_FALSE(port->readOpen || port->writeOpen);
+    EXPECT_EQ(sink.references, 1u);
+    leaveApartment();
+}
