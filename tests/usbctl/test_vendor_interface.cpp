@@ -54,3 +54,19 @@ TEST(VendorInterface, VendorIdsSettingIsHexadecimalWords)
 }
 
 } // namespace
+
+#include "libusb_backend.h"
+
+namespace {
+
+TEST(VendorInterface, WithoutConfiguredVendorsTheSecondClassIsEmptyAndUntouched)
+{
+    usb::LibusbBackend backend({});
+    const usb::DeviceSearch search = backend.enumerate(usb::InterfaceClass::SecondPrinter);
+    EXPECT_TRUE(search.paths.empty());
+    EXPECT_EQ(search.setError, 0);
+    EXPECT_EQ(backend.probe("usb:1-4:0"), ENODEV) << "only listed interfaces are opened";
+    EXPECT_EQ(backend.openPipe("usb:1-4:0", "PIPE01").error, ENODEV);
+}
+
+} // namespace
