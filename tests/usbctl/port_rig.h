@@ -2,38 +2,17 @@
 // temporary folder, and every box it shows recorded.
 #pragma once
 
+#include "bmp_builder.h"
 #include "com/message_box.h"
 #include "fake_backend.h"
 #include "usb_port.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace zel::test {
 
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zel-usb-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder &) = delete;
-    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TemporaryFolder = TempFolder;
 
 // Records every box for the rig's lifetime.
 class BoxRecorder
