@@ -1,0 +1,49 @@
+// The MICR read: reads the magnetic-ink line of the check in the slip
+// station, optionally endorses the check, prints the line, shows it and keeps
+// it in sMicrLine.
+#pragma once
+
+#include "link/bytes.h"
+#include "link/prompter.h"
+
+namespace zel {
+class PrinterLink;
+struct GlobalDefs;
+} // namespace zel
+
+namespace zel::slips {
+
+// Where the read shows its line (the MICR window); the job knows no widgets.
+class MicrLineDisplay
+{
+public:
+    virtual ~MicrLineDisplay() = default;
+    // `line` is without its terminating CR.
+    virtual void showMicrLine(const Bytes &line) = 0;
+};
+
+struct MicrReadServices
+{
+    PrinterLink &link;
+    GlobalDefs &defs; // iClampDelay is sent, sMicrLine is written
+    Prompter &prompter;
+    MicrLineDisplay &display;
+};
+
+// Time limits of the read.
+inline constexpr int micrStatusWaitMs = 10000; // for the status byte, from the read command
+inline constexpr int micrLineWaitMs = 2000;    // for the whole line, from the end of the status handling
+
+// bEndorse prints the endorsement on the check after the read; bEject drops
+// whatever the printer sent after the line; ImageDisp 0 shows the line.
+// Without a status byte within the time limit the read sends the slip end
+// command only and leaves sMicrLine as it was.
+void readMicr(MicrReadServices services, bool bEndorse, bool bEject, int ImageDisp);
+
+// The endorsement block printed on the check.
+void MICRendorse(PrinterLink &link);
+
+// The warning when the line came without its CR.
+Message micrIncompleteMessage();
+
+} // namespace zel::slips
