@@ -9,8 +9,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace zel::slips {
@@ -22,22 +20,7 @@ protected:
     MicrButtonsOnMain()
     {
         rig.defs.iClampDelay = 5;
-        for (const char *name : {"cdmReadMICR", "CmdMICR", "cmdReadMICR"})
-            controlNamed<QPushButton>(name);
-        for (const ClampDelayOption &option : clampDelayOptions)
-            controlNamed<QRadioButton>(option.objectName);
         buttons = attachMicrButtons(rig.window);
-    }
-
-    // The main window's control of that name; one is made on a tab page for a
-    // window that does not have it.
-    template <typename Button> QAbstractButton *controlNamed(const char *name)
-    {
-        if (auto *found = rig.window.findChild<QAbstractButton *>(name))
-            return found;
-        auto *made = new Button(name, rig.window.tabs()->widget(1));
-        made->setObjectName(name);
-        return made;
     }
 
     void click(const char *name)
@@ -125,8 +108,12 @@ TEST_F(MicrButtonsOnMain, NoButtonSendsWhileAJobRuns)
 
 TEST_F(MicrButtonsOnMain, ClampDelayOptionsStoreTheirValue)
 {
+    QWidget *frame = rig.window.findChild<QWidget *>(clampDelayFrameName);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isVisibleTo(&rig.window)) << "the clamp-delay frame stays hidden";
     for (const ClampDelayOption &option : clampDelayOptions) {
         SCOPED_TRACE(option.objectName);
+        EXPECT_EQ(rig.window.findChild<QAbstractButton *>(option.objectName)->text(), option.caption);
         rig.defs.iClampDelay = 0;
         click(option.objectName);
         EXPECT_EQ(rig.defs.iClampDelay, static_cast<std::int16_t>(option.value));
