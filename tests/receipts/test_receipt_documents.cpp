@@ -49,6 +49,24 @@ void expectWrites(const std::string &file, const std::vector<Bytes> &writes, con
     EXPECT_TRUE(result) << what << ": " << result.report;
 }
 
+// One partner flag set on top of a model, and the expected file of the result.
+struct PartnerCase
+{
+    bool GlobalDefs::*partner;
+    const char *file;
+};
+
+void expectPartnerVariants(Document document, const ModelCase &model,
+                           std::initializer_list<PartnerCase> cases,
+                           const sim::NotationVariables &variables = {})
+{
+    for (const PartnerCase &c : cases) {
+        GlobalDefs defs = defsFor(model);
+        defs.*c.partner = true;
+        expectWrites(c.file, writesOf(document, defs), c.file, variables);
+    }
+}
+
 test::DecodedStream decoded(const std::vector<Bytes> &writes)
 {
     test::DecodedStream stream = test::decodeStream(joined(writes));
@@ -99,12 +117,11 @@ TEST(ProductsSheet, IsTheSameForEveryModel)
 
 TEST(ProductsSheet, PartnerEditionListsFourModelsAndThePartnerWithoutContactLines)
 {
-    for (bool GlobalDefs::*partner : {&GlobalDefs::bModelRQ110, &GlobalDefs::bModelRQ120,
-                                      &GlobalDefs::bModelRQ130, &GlobalDefs::bModelRQ140}) {
-        GlobalDefs defs = defsFor(allModels[0]);
-        defs.*partner = true;
-        expectWrites("products-sheet-oem.txt", writesOf(barCode, defs), "partner edition");
-    }
+    expectPartnerVariants(barCode, allModels[0],
+                          {{&GlobalDefs::bModelRQ110, "products-sheet-oem.txt"},
+                           {&GlobalDefs::bModelRQ120, "products-sheet-oem.txt"},
+                           {&GlobalDefs::bModelRQ130, "products-sheet-oem.txt"},
+                           {&GlobalDefs::bModelRQ140, "products-sheet-oem.txt"}});
 }
 
 TEST(ProductsSheet, EndsWithCutThenDrawerPulseThenEscBel)
@@ -131,20 +148,12 @@ TEST(FeatureSample, HeadingFollowsTheModelGroupAndTheRestIsTheSame)
 
 TEST(FeatureSample, PartnerAddressVariants)
 {
-    const struct
-    {
-        bool GlobalDefs::*partner;
-        const char *file;
-    } cases[] = {
-        {&GlobalDefs::bModelRQ130, "feature-sample-oem.txt"},
-        {&GlobalDefs::bModelRQ140, "feature-sample-oem.txt"},
-        {&GlobalDefs::bModelRQ120, "feature-sample-hybrid.txt"}, // keeps the maker's address
-    };
-    for (const auto &c : cases) {
-        GlobalDefs defs = defsFor(allModels[4]); // K310
-        defs.*c.partner = true;
-        expectWrites(c.file, writesOf(barcode2, defs), c.file, {{"MODEL", "K310"}});
-    }
+    expectPartnerVariants(barcode2, allModels[4], // K310
+                          {{&GlobalDefs::bModelRQ130, "feature-sample-oem.txt"},
+                           {&GlobalDefs::bModelRQ140, "feature-sample-oem.txt"},
+                           // RQ120 keeps the maker's address
+                           {&GlobalDefs::bModelRQ120, "feature-sample-hybrid.txt"}},
+                          {{"MODEL", "K310"}});
 }
 
 TEST(FeatureSample, RQ110TakesTheThermalHeadingAndThePartnerBarCode)
@@ -195,21 +204,11 @@ TEST(AtmReceipt, IsTheSameForEveryModel)
 
 TEST(AtmReceipt, PartnerHeaderAndContactVariants)
 {
-    const struct
-    {
-        bool GlobalDefs::*partner;
-        const char *file;
-    } cases[] = {
-        {&GlobalDefs::bModelRQ110, "atm-receipt-oem.txt"},
-        {&GlobalDefs::bModelRQ130, "atm-receipt-oem.txt"},
-        {&GlobalDefs::bModelRQ140, "atm-receipt-oem.txt"},
-        {&GlobalDefs::bModelRQ120, "atm-receipt-rq120.txt"},
-    };
-    for (const auto &c : cases) {
-        GlobalDefs defs = defsFor(allModels[0]);
-        defs.*c.partner = true;
-        expectWrites(c.file, writesOf(ATMrecpt, defs), c.file);
-    }
+    expectPartnerVariants(ATMrecpt, allModels[0],
+                          {{&GlobalDefs::bModelRQ110, "atm-receipt-oem.txt"},
+                           {&GlobalDefs::bModelRQ130, "atm-receipt-oem.txt"},
+                           {&GlobalDefs::bModelRQ140, "atm-receipt-oem.txt"},
+                           {&GlobalDefs::bModelRQ120, "atm-receipt-rq120.txt"}});
 }
 
 TEST(AtmReceipt, SmallFontLastsUntilTheCutAndEscAtComesLast)
