@@ -81,4 +81,11 @@ void showControlBoxesWith(Prompter &prompter)
     });
 }
 
+std::unique_ptr<UsbDispatchControl> hostUsb1(Prompter &prompter)
+{
+    joinWindowThreadApartment();
+    showControlBoxesWith(prompter);
+    return UsbDispatchControl::createByClassId();
+}
+
 } // namespace zel

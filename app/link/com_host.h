@@ -5,8 +5,10 @@
 
 #include "com/apartment.h"
 #include "prompter.h"
+#include "usb_dispatch_control.h"
 
 #include <QObject>
+#include <memory>
 
 namespace zel {
 
@@ -30,5 +32,9 @@ void joinWindowThreadApartment();
 // Routes every box of the runtime and its controls to prompter, on the
 // window thread, also when a control's own thread shows it.
 void showControlBoxesWith(Prompter &prompter);
+
+// Usb1 as the program hosts it: the window thread joined to an apartment, the
+// control's boxes shown through prompter, the control created by its class id.
+std::unique_ptr<UsbDispatchControl> hostUsb1(Prompter &prompter);
 
 } // namespace zel

@@ -1,24 +1,11 @@
 #include "demo_program.h"
 
 #include "link/com_host.h"
-#include "link/usb_dispatch_control.h"
 
 namespace zel {
-namespace {
-
-// Usb1: the USB port control, hosted on the window thread, its boxes shown
-// as the program's own.
-std::unique_ptr<UsbControl> createUsb1(Prompter &prompter)
-{
-    joinWindowThreadApartment();
-    showControlBoxesWith(prompter);
-    return UsbDispatchControl::createByClassId();
-}
-
-} // namespace
 
 DemoProgram::DemoProgram()
-    : usb1_(createUsb1(prompter_)), editing_{defs_.connection, store_, prompter_,
+    : usb1_(hostUsb1(prompter_)), editing_{defs_.connection, store_, prompter_,
                                              [this](const std::string &panel1, const std::string &panel2) {
                                                  window_->setConnectionPanels(panel1, panel2);
                                              }},

@@ -1,17 +1,17 @@
 // Comm mode 4 end to end: the main window starts up over the USB port
 // control, created by class id from the built library, against the virtual
 // printer's fake USB printer node.
+#include "com/apartment.h"
 #include "com/message_box.h"
 #include "link/event_pump.h"
-#include "link/printer_link.h"
-#include "link/usb_port_host.h"
+#include "link/com_host.h"
+#include "link/program_link.h"
 #include "registry/registry.h"
 #include "shell/busy_state.h"
 #include "shell/demo_main.h"
 #include "shell/global_defs.h"
 #include "shell/settings_store.h"
 #include "sim/virtual_printer.h"
-#include "support/fake_transport.h"
 #include "support/link_fakes.h"
 #include "temporary_registry.h"
 
@@ -78,6 +78,12 @@ struct Mode4Rig : PrinterOnFakeNode
 {
     Mode4Rig() { chooser.pick(CommMode::Usb); }
 
+    ~Mode4Rig()
+    {
+        com::setMessageBoxHandler({});
+        com::leaveApartment();
+    }
+
     GlobalDefs defs;
     SteadyClock clock;
     QtEventPump pump;
@@ -85,13 +91,12 @@ struct Mode4Rig : PrinterOnFakeNode
     FakeProgramControl program;
     ScriptedCommModeChooser chooser;
     BusyState busy;
-    FakeTransport serial;
-    FakeTransport tcp;
     SettingsStore store;
-    UsbPortHost usb{prompter};
-    PrinterLink link{defs.iCommMode, defs.connection, LinkServices{clock, pump, prompter, program, chooser, busy},
-                     LinkTransports{serial, tcp, usb.transport()}};
-    DemoMain window{DemoMainServices{defs, link, tcp, store, prompter, program, busy,
+    std::unique_ptr<UsbDispatchControl> usb1 = hostUsb1(prompter);
+    ProgramLink programLink{defs.iCommMode, defs.connection,
+                            LinkServices{clock, pump, prompter, program, chooser, busy}, *usb1};
+    PrinterLink &link = programLink.link();
+    DemoMain window{DemoMainServices{defs, link, programLink.tcp(), store, prompter, program, busy,
                                      [] { return LocalDateTime{2026, 3, 7, 23, 59, 59}; }}};
 };
 
@@ -99,12 +104,11 @@ TEST(Mode4, StartUpInitialisesThePrinterAndShowsItsFirmware)
 {
     Mode4Rig rig;
     rig.window.startUp();
-    EXPECT_TRUE(rig.usb.usb1().PortOpen());
+    EXPECT_TRUE(rig.usb1->PortOpen());
     EXPECT_EQ(rig.printer->received(), hex("1B 40 1D 49 40 A3"));
     EXPECT_EQ(rig.window.panelText(5), "FW v2.47");
     EXPECT_TRUE(rig.prompter.shown.empty());
-    EXPECT_TRUE(rig.serial.writes.empty() && rig.tcp.writes.empty());
-    rig.usb.usb1().setPortOpen(false);
+    rig.usb1->setPortOpen(false);
 }
 
 TEST(Mode4, EveryByteOfALongAnswerArrivesWhileTheProgramDrainsSlowly)
@@ -131,7 +135,7 @@ TEST(Mode4, EveryByteOfALongAnswerArrivesWhileTheProgramDrainsSlowly)
     }
     ASSERT_EQ(received.size(), imageSize);
     EXPECT_TRUE(received == image);
-    rig.usb.usb1().setPortOpen(false);
+    rig.usb1->setPortOpen(false);
 }
 
 } // namespace
