@@ -13,4 +13,18 @@ public:
     virtual void showArrow() = 0;
 };
 
+// Shows the hourglass for as long as it lives, so a failure on the way
+// cannot leave the program busy.
+class HourglassHold
+{
+public:
+    explicit HourglassHold(BusyPointer &busy) : busy_(busy) { busy_.showHourglass(); }
+    ~HourglassHold() { busy_.showArrow(); }
+    HourglassHold(const HourglassHold &) = delete;
+    HourglassHold &operator=(const HourglassHold &) = delete;
+
+private:
+    BusyPointer &busy_;
+};
+
 } // namespace zel

@@ -190,9 +190,8 @@ void PrinterLink::OpenComm()
     chooseCommMode();
     if (!openAtRetryPoint())
         return;
-    services_.busy.showHourglass();
+    HourglassHold hourglass(services_.busy);
     PurgeInComm();
-    services_.busy.showArrow();
 }
 
 void PrinterLink::ReconnectAfterReset()

@@ -3,6 +3,7 @@
 #include "com/bstr.h"
 
 #include <array>
+#include <optional>
 
 namespace zel::com {
 namespace {
@@ -20,14 +21,20 @@ char16_t characterOf(unsigned char byte)
     return byte >= 0x80 && byte < 0xA0 ? upperControlRange[byte - 0x80] : static_cast<char16_t>(byte);
 }
 
-char byteOf(char16_t character)
+std::optional<char> byteOf(char16_t character)
 {
     if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
         return static_cast<char>(character);
     for (std::size_t i = 0; i < upperControlRange.size(); ++i)
         if (upperControlRange[i] == character)
             return static_cast<char>(0x80 + i);
-    return defaultCharacter;
+    return std::nullopt;
+}
+
+bool isSurrogatePair(std::u16string_view text, std::size_t i)
+{
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+           text[i + 1] <= 0xDFFF;
 }
 
 } // namespace
@@ -45,9 +52,23 @@ std::string textToBytes(std::u16string_view text)
 {
     std::string bytes;
     bytes.reserve(text.size());
-    for (char16_t character : text)
-        bytes += byteOf(character);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isSurrogatePair(text, i)) {
+            bytes += defaultCharacter;
+            ++i;
+            continue;
+        }
+        bytes += byteOf(text[i]).value_or(defaultCharacter);
+    }
     return bytes;
+}
+
+bool fitsCodePage(std::u16string_view text)
+{
+    for (char16_t character : text)
+        if (!byteOf(character))
+            return false;
+    return true;
 }
 
 BSTR bytesToBstr(std::string_view bytes)

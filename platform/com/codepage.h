@@ -14,7 +14,11 @@ namespace zel::com {
 constexpr char defaultCharacter = '?'; // for a character the code page lacks
 
 std::u16string bytesToText(std::string_view bytes);
+// A character the code page lacks becomes one defaultCharacter, also when it
+// lies outside the basic plane and takes two UTF-16 units.
 std::string textToBytes(std::u16string_view text);
+// True when every character of the text has a byte of its own.
+bool fitsCodePage(std::u16string_view text);
 
 BSTR bytesToBstr(std::string_view bytes); // null when memory runs out
 std::string bstrToBytes(BSTR text);

@@ -224,3 +224,10 @@ TEST(CodePage, Utf8RoundTrip)
     EXPECT_EQ(textToUtf8(u"\u00E9"), "\xC3\xA9");
     EXPECT_EQ(utf8ToText("\xC3"), u"\uFFFD") << "a cut sequence is replaced, not overrun";
 }
+
+TEST(CodePage, ACharacterBeyondTheBasicPlaneIsOneDefaultCharacter)
+{
+    EXPECT_EQ(textToBytes(u"a\U0001F600b"), "a?b");
+    EXPECT_FALSE(fitsCodePage(u"a\u0100"));
+    EXPECT_TRUE(fitsCodePage(u"a\u20AC\u0081\u00FF"));
+}

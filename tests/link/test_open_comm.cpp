@@ -46,6 +46,16 @@ TEST(OpenComm, SerialModeOpensThePortThenPurgesUnderTheHourglass)
     EXPECT_TRUE(rig.prompter.shown.empty());
 }
 
+TEST(OpenComm, AFailedPurgeStillTakesTheHourglassAway)
+{
+    LinkRig rig;
+    rig.serial.failPurge = true;
+    rig.chooser.pick(CommMode::SerialOnly);
+    EXPECT_THROW(rig.link.OpenComm(), LinkError);
+    EXPECT_EQ(rig.busy.depth, 0);
+    EXPECT_EQ(rig.busy.changes, (std::vector<bool>{true, false}));
+}
+
 TEST(OpenComm, PortFlagFollowsWhatThePortReports)
 {
     LinkRig rig;

@@ -92,6 +92,8 @@ std::int32_t FakeTransport::InputDataLen()
 void FakeTransport::PurgeInComm()
 {
     calls.push_back("PurgeInComm");
+    if (failPurge)
+        throw LinkError("the port went away");
     input_.clear();
 }
 

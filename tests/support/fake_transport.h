@@ -51,6 +51,8 @@ public:
     // Called with each write before it is taken, so a test can look at the
     // program's state at that moment or set failTransmit from a given write on.
     std::function<void(const Bytes &)> beforeTransmit;
+    // PurgeInComm throws LinkError, as a port that went away does.
+    bool failPurge = false;
 
     void InitComm(const ConnectionSettings &settings) override;
     bool PortOpen() override;
