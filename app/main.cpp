@@ -1,6 +1,8 @@
 #include "imaging/image_folder.h"
 #include "imaging/ui/scan_window_opener.h"
+#include "receipts/receipt_buttons.h"
 #include "shell/demo_program.h"
+#include "slips/ui/micr_buttons.h"
 
 #include <QApplication>
 
@@ -11,6 +13,8 @@ int main(int argc, char *argv[])
     zel::imaging::attachScanWindow(program.window(),
                                    zel::imaging::ImageFolder(zel::imaging::ImageFolder::userDataFolder()),
                                    QCoreApplication::applicationDirPath().toStdString());
+    zel::attachReceiptButtons(program.window());
+    zel::slips::attachMicrButtons(program.window());
     // The start-up connects to the printer before the window shows; its
     // dialogs and failure boxes come first.
     program.window().startUp();
