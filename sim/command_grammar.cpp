@@ -20,10 +20,10 @@ CommandSpec command(std::string_view name, std::string_view meaning, std::string
                     std::vector<std::string_view> parameters = {}, DataForm data = DataForm::None,
                     std::size_t dataSize = 0)
 {
-    CommandSpec spec{name, meaning, b(prefix), {}, data, dataSize};
+    CommandSpec entry{name, meaning, b(prefix), {}, data, dataSize};
     for (std::string_view allowed : parameters)
-        spec.parameters.push_back(allowed == "any" ? Bytes() : b(allowed));
-    return spec;
+        entry.parameters.push_back(allowed == "any" ? Bytes() : b(allowed));
+    return entry;
 }
 
 std::vector<CommandSpec> buildTable()
@@ -137,9 +137,9 @@ std::vector<CommandSpec> buildTable()
     };
 }
 
-std::string describe(const CommandSpec &spec)
+std::string describe(const CommandSpec &entry)
 {
-    return spec.name.empty() ? toHex(spec.prefix) : std::string(spec.name);
+    return entry.name.empty() ? toHex(entry.prefix) : std::string(entry.name);
 }
 
 } // namespace
@@ -152,12 +152,12 @@ const std::vector<CommandSpec> &commandTable()
 
 namespace {
 
-// The command whose prefix is the longest proper beginning of `spec`'s prefix.
-const CommandSpec *commandBelow(const CommandSpec &spec)
+// The command whose prefix is the longest proper beginning of `entry`'s prefix.
+const CommandSpec *commandBelow(const CommandSpec &entry)
 {
     const CommandSpec *below = nullptr;
     for (const CommandSpec &other : commandTable())
-        if (other.prefix.size() < spec.prefix.size() && spec.prefix.starts_with(other.prefix) &&
+        if (other.prefix.size() < entry.prefix.size() && entry.prefix.starts_with(other.prefix) &&
             (!below || other.prefix.size() > below->prefix.size()))
             below = &other;
     return below;
@@ -166,8 +166,8 @@ const CommandSpec *commandBelow(const CommandSpec &spec)
 // Whether the bytes begin with the prefix of a command of two bytes or more.
 bool beginsCommand(std::string_view bytes)
 {
-    for (const CommandSpec &spec : commandTable())
-        if (spec.prefix.size() >= 2 && bytes.starts_with(spec.prefix))
+    for (const CommandSpec &entry : commandTable())
+        if (entry.prefix.size() >= 2 && bytes.starts_with(entry.prefix))
             return true;
     return false;
 }
@@ -176,7 +176,7 @@ bool beginsCommand(std::string_view bytes)
 
 unsigned char ScannedItem::parameter(std::size_t i) const
 {
-    const std::size_t at = (spec ? spec->prefix.size() : 0) + i;
+    const std::size_t at = (entry ? entry->prefix.size() : 0) + i;
     return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
 }
 
@@ -218,14 +218,14 @@ std::vector<ScannedItem> CommandScanner::scan(bool atEnd)
     return out;
 }
 
-void CommandScanner::emit(ScannedItem::Kind kind, std::size_t length, const CommandSpec *spec,
+void CommandScanner::emit(ScannedItem::Kind kind, std::size_t length, const CommandSpec *entry,
                           std::vector<ScannedItem> &out)
 {
     ScannedItem item;
     item.kind = kind;
     item.offset = pendingOffset_;
     item.bytes = Bytes(pending().substr(0, length));
-    item.spec = spec;
+    item.entry = entry;
     // Lenient scans pass rejected bytes on as text; join them with the text before.
     if (kind == ScannedItem::Kind::Text && !out.empty() && out.back().kind == ScannedItem::Kind::Text &&
         out.back().offset + out.back().bytes.size() == item.offset)
@@ -269,27 +269,27 @@ CommandScanner::Step CommandScanner::scanOne(bool atEnd, std::vector<ScannedItem
     const CommandSpec *nearest = nullptr; // for the message when nothing matches
     std::size_t nearestLength = 0;
     bool couldGrow = false;
-    for (const CommandSpec &spec : commandTable()) {
-        const std::size_t compared = std::min(spec.prefix.size(), pending.size());
+    for (const CommandSpec &entry : commandTable()) {
+        const std::size_t compared = std::min(entry.prefix.size(), pending.size());
         std::size_t common = 0;
-        while (common < compared && spec.prefix[common] == pending[common])
+        while (common < compared && entry.prefix[common] == pending[common])
             ++common;
         if (common > nearestLength) {
             nearestLength = common;
-            nearest = &spec;
+            nearest = &entry;
         }
-        if (common == spec.prefix.size()) {
-            if (!best || spec.prefix.size() > best->prefix.size())
-                best = &spec;
+        if (common == entry.prefix.size()) {
+            if (!best || entry.prefix.size() > best->prefix.size())
+                best = &entry;
         } else if (common == pending.size()) {
             couldGrow = true;
         }
     }
     if (couldGrow && !atEnd) {
         bool longerThanBest = false;
-        for (const CommandSpec &spec : commandTable())
-            if ((!best || spec.prefix.size() > best->prefix.size()) && spec.prefix.size() > pending.size() &&
-                spec.prefix.compare(0, pending.size(), pending) == 0)
+        for (const CommandSpec &entry : commandTable())
+            if ((!best || entry.prefix.size() > best->prefix.size()) &&
+                entry.prefix.size() > pending.size() && entry.prefix.compare(0, pending.size(), pending) == 0)
                 longerThanBest = true;
         if (longerThanBest)
             return Step::NeedMore;
@@ -310,54 +310,54 @@ CommandScanner::Step CommandScanner::scanOne(bool atEnd, std::vector<ScannedItem
     return Step::Done;
 }
 
-CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool atEnd,
+CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &entry, bool atEnd,
                                                  std::vector<ScannedItem> &out)
 {
     const std::string_view pending = this->pending();
-    const std::size_t head = spec.prefix.size() + spec.parameters.size();
+    const std::size_t head = entry.prefix.size() + entry.parameters.size();
     if (pending.size() < head) {
         if (!atEnd)
             return Step::NeedMore;
-        reject(describe(spec) + " (" + toHex(pending) + "): stream ends before its parameters", out);
+        reject(describe(entry) + " (" + toHex(pending) + "): stream ends before its parameters", out);
         return Step::Done;
     }
-    for (std::size_t i = 0; i < spec.parameters.size(); ++i) {
-        const char value = pending[spec.prefix.size() + i];
-        if (!spec.parameters[i].empty() && spec.parameters[i].find(value) == Bytes::npos) {
-            reject(describe(spec) + " (" + toHex(pending.substr(0, head)) + "): parameter " +
+    for (std::size_t i = 0; i < entry.parameters.size(); ++i) {
+        const char value = pending[entry.prefix.size() + i];
+        if (!entry.parameters[i].empty() && entry.parameters[i].find(value) == Bytes::npos) {
+            reject(describe(entry) + " (" + toHex(pending.substr(0, head)) + "): parameter " +
                        toHex(std::string_view(&value, 1)) + " is not among its values " +
-                       toHex(spec.parameters[i]),
+                       toHex(entry.parameters[i]),
                    out);
             return Step::Done;
         }
     }
     auto parameter = [&](std::size_t i) -> std::uint64_t {
-        return static_cast<unsigned char>(pending[spec.prefix.size() + i]);
+        return static_cast<unsigned char>(pending[entry.prefix.size() + i]);
     };
 
     std::uint64_t dataLength = 0;
-    switch (spec.data) {
+    switch (entry.data) {
     case DataForm::None:
         break;
     case DataForm::NulTerminated:
     case DataForm::Digits: {
         const std::size_t end = pending.find('\0', head);
-        const std::size_t limit = spec.data == DataForm::Digits ? spec.dataSize : maximumTerminatedData;
+        const std::size_t limit = entry.data == DataForm::Digits ? entry.dataSize : maximumTerminatedData;
         if (end == Bytes::npos) {
             if (pending.size() - head <= limit && !atEnd)
                 return Step::NeedMore;
-            reject(describe(spec) + " (" + toHex(pending.substr(0, head)) + "): data without its closing 00",
+            reject(describe(entry) + " (" + toHex(pending.substr(0, head)) + "): data without its closing 00",
                    out);
             return Step::Done;
         }
         dataLength = end - head + 1;
-        if (spec.data == DataForm::Digits) {
+        if (entry.data == DataForm::Digits) {
             const std::string_view digits = pending.substr(head, end - head);
             const bool allDigits =
                 std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (digits.size() != spec.dataSize || !allDigits) {
-                reject(describe(spec) + " (" + toHex(pending.substr(0, head)) + "): data " + toHex(digits) +
-                           " is not " + std::to_string(spec.dataSize) + " digits",
+            if (digits.size() != entry.dataSize || !allDigits) {
+                reject(describe(entry) + " (" + toHex(pending.substr(0, head)) + "): data " + toHex(digits) +
+                           " is not " + std::to_string(entry.dataSize) + " digits",
                        out);
                 return Step::Done;
             }
@@ -365,7 +365,7 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
         break;
     }
     case DataForm::Counted:
-        dataLength = parameter(spec.parameters.size() - 1);
+        dataLength = parameter(entry.parameters.size() - 1);
         break;
     case DataForm::BitImageColumns:
         dataLength = (parameter(1) + 256 * parameter(2)) * (parameter(0) == 0x21 ? 3 : 1);
@@ -377,12 +377,12 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
         dataLength = parameter(0) * parameter(1) * 8 * parameter(2);
         break;
     case DataForm::Fixed:
-        dataLength = spec.dataSize;
+        dataLength = entry.dataSize;
         break;
     case DataForm::BitmapFile: {
         // Logo 29 selected (GS # 1D) and then an ESC command reads like the
         // logo bitmap download; only a download has a bitmap file ("BM") next.
-        if (const CommandSpec *below = commandBelow(spec);
+        if (const CommandSpec *below = commandBelow(entry);
             below && pending.size() >= head + 2 && pending.compare(head, 2, "BM") != 0) {
             const std::size_t belowHead = below->prefix.size() + below->parameters.size();
             if (beginsCommand(pending.substr(belowHead)))
@@ -397,19 +397,19 @@ CommandScanner::Step CommandScanner::scanCommand(const CommandSpec &spec, bool a
             if (dataLength >= 14 && dataLength <= maximumBitmapFile)
                 break;
         }
-        reject(describe(spec) + ": the bytes after " + toHex(spec.prefix) + " are not a bitmap file", out);
+        reject(describe(entry) + ": the bytes after " + toHex(entry.prefix) + " are not a bitmap file", out);
         return Step::Done;
     }
     }
     if (pending.size() < head + dataLength) {
         if (!atEnd)
             return Step::NeedMore;
-        reject(describe(spec) + " (" + toHex(pending.substr(0, head)) + "): stream ends " +
+        reject(describe(entry) + " (" + toHex(pending.substr(0, head)) + "): stream ends " +
                    std::to_string(head + dataLength - pending.size()) + " bytes before the end of its data",
                out);
         return Step::Done;
     }
-    emit(ScannedItem::Kind::Command, head + dataLength, &spec, out);
+    emit(ScannedItem::Kind::Command, head + dataLength, &entry, out);
     return Step::Done;
 }
 

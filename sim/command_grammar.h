@@ -51,7 +51,7 @@ struct ScannedItem
     Kind kind = Kind::Text;
     std::size_t offset = 0; // of the first byte in the whole stream
     Bytes bytes;            // the command with its parameters and data, or the text
-    const CommandSpec *spec = nullptr;
+    const CommandSpec *entry = nullptr;
     std::string error; // for Kind::Error
 
     // Parameter byte i (after the prefix) of a command.
@@ -82,9 +82,9 @@ private:
     enum class Step { Done, NeedMore };
     std::vector<ScannedItem> scan(bool atEnd);
     Step scanOne(bool atEnd, std::vector<ScannedItem> &out);
-    Step scanCommand(const CommandSpec &spec, bool atEnd, std::vector<ScannedItem> &out);
+    Step scanCommand(const CommandSpec &entry, bool atEnd, std::vector<ScannedItem> &out);
     bool isText(unsigned char c) const;
-    void emit(ScannedItem::Kind kind, std::size_t length, const CommandSpec *spec,
+    void emit(ScannedItem::Kind kind, std::size_t length, const CommandSpec *entry,
               std::vector<ScannedItem> &out);
     void reject(const std::string &why, std::vector<ScannedItem> &out);
 

@@ -154,10 +154,10 @@ constexpr int imageFrameLeft = -8000 / 15;
 
 constexpr QSize pictureSize(240, 180);
 
-QWidget *makeControl(const ControlSpec &spec, QWidget *parent)
+QWidget *makeControl(const ControlSpec &entry, QWidget *parent)
 {
-    const QString caption = QString::fromUtf8(spec.caption ? spec.caption : "");
-    switch (spec.kind) {
+    const QString caption = QString::fromUtf8(entry.caption ? entry.caption : "");
+    switch (entry.kind) {
     case K::Button:
         return new QPushButton(caption, parent);
     case K::Frame: {
@@ -169,7 +169,7 @@ QWidget *makeControl(const ControlSpec &spec, QWidget *parent)
         auto *shape = new QFrame(parent);
         shape->setFrameStyle(QFrame::Box | QFrame::Plain);
         auto *layout = new QVBoxLayout(shape);
-        if (spec.caption) {
+        if (entry.caption) {
             auto *heading = new QLabel(caption, shape);
             QFont font = heading->font();
             font.setBold(true);
@@ -190,7 +190,7 @@ QWidget *makeControl(const ControlSpec &spec, QWidget *parent)
         return new QLineEdit(caption, parent);
     case K::Option: {
         auto *option = new QRadioButton(caption, parent);
-        option->setChecked(spec.flags & selected);
+        option->setChecked(entry.flags & selected);
         return option;
     }
     }
@@ -242,25 +242,25 @@ void buildTabPages(QTabWidget *SSTab1)
 
     QMap<QString, QWidget *> containers;
     QMap<QString, QButtonGroup *> optionGroups;
-    for (const ControlSpec &spec : controls) {
-        QWidget *parent = spec.container            ? containers.value(spec.container)
-                          : spec.tab == outsideTabs ? SSTab1
-                                                    : pages[spec.tab];
-        QWidget *control = makeControl(spec, parent);
-        control->setObjectName(spec.name);
-        if (spec.kind == K::Frame || spec.kind == K::GroupShape)
-            containers.insert(spec.name, control);
-        if (spec.kind == K::Option) {
-            QButtonGroup *&group = optionGroups[spec.container];
+    for (const ControlSpec &entry : controls) {
+        QWidget *parent = entry.container            ? containers.value(entry.container)
+                          : entry.tab == outsideTabs ? SSTab1
+                                                     : pages[entry.tab];
+        QWidget *control = makeControl(entry, parent);
+        control->setObjectName(entry.name);
+        if (entry.kind == K::Frame || entry.kind == K::GroupShape)
+            containers.insert(entry.name, control);
+        if (entry.kind == K::Option) {
+            QButtonGroup *&group = optionGroups[entry.container];
             if (!group)
                 group = new QButtonGroup(parent);
             group->addButton(static_cast<QRadioButton *>(control));
         }
-        if (spec.container)
+        if (entry.container)
             parent->layout()->addWidget(control);
-        else if (spec.tab != outsideTabs)
-            pageColumn(parent, spec.column)->addWidget(control);
-        if (spec.flags & hiddenAtLoad)
+        else if (entry.tab != outsideTabs)
+            pageColumn(parent, entry.column)->addWidget(control);
+        if (entry.flags & hiddenAtLoad)
             control->setVisible(false);
     }
 

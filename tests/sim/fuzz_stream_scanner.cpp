@@ -62,7 +62,7 @@ bool sameItems(const std::vector<ScannedItem> &a, const std::vector<ScannedItem>
     // it that the message quotes depend on how far the pieces reached.
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].kind != b[i].kind || a[i].offset != b[i].offset ||
-            (a[i].kind != ScannedItem::Kind::Error && (a[i].bytes != b[i].bytes || a[i].spec != b[i].spec)))
+            (a[i].kind != ScannedItem::Kind::Error && (a[i].bytes != b[i].bytes || a[i].entry != b[i].entry)))
             return false;
     return true;
 }

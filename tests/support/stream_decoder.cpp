@@ -222,7 +222,7 @@ DecodedStream decodeStream(std::string_view stream, const DecoderOptions &option
             }
             paper.command(item);
             decoded.elements.emplace_back(DecodedCommand{
-                std::string(item.spec->name), std::string(item.spec->meaning), item.bytes, item.offset});
+                std::string(item.entry->name), std::string(item.entry->meaning), item.bytes, item.offset});
             break;
         case ScannedItem::Kind::Error:
             decoded.error = item.error;
