@@ -3,80 +3,32 @@
 // printer's fake USB printer node.
 #include "com/apartment.h"
 #include "com/message_box.h"
-#include "link/event_pump.h"
 #include "link/com_host.h"
+#include "link/event_pump.h"
 #include "link/program_link.h"
-#include "registry/registry.h"
 #include "shell/busy_state.h"
 #include "shell/demo_main.h"
 #include "shell/global_defs.h"
 #include "shell/settings_store.h"
-#include "sim/virtual_printer.h"
 #include "support/link_fakes.h"
-#include "temporary_registry.h"
+#include "usbctl/usb_printer_fixture.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace zel;
 using namespace zel::testing;
-using zel::test::TemporaryRegistry;
-
-std::string quoted(const std::string &text)
-{
-    return "'" + text + "'";
-}
-
-// Points an environment variable at a value for the object's lifetime.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const QString &value) : name_(name), saved_(qgetenv(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnvironment() { qputenv(name_, saved_); }
-
-private:
-    const char *name_;
-    QByteArray saved_;
-};
-
-// The registered control, its settings and the printer, made before the
-// program's parts below create the control.
-struct PrinterOnFakeNode
-{
-    PrinterOnFakeNode()
-    {
-        const auto registered = test::runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_LIBRARY));
-        EXPECT_EQ(registered.exitCode, 0) << registered.output;
-        registry::Registry(hive.folder())
-            .setValue(registry::Root::CurrentUser, "Software\\Quelto\\KvUsb", "DeviceRoot",
-                      registry::Value::string(printerRoot.path().toStdString()));
-        sim::PrinterOptions options;
-        options.tcp = false;
-        options.usbRoot = printerRoot.path().toStdString();
-        options.rules = sim::parseRules(R"(on 1D 49 40 A3 send A3 "2.47B")");
-        printer = std::make_unique<sim::VirtualPrinter>(options);
-        printer->start();
-    }
-
-    TemporaryRegistry hive;
-    QTemporaryDir configHome;
-    ScopedEnvironment configVariable{"XDG_CONFIG_HOME", configHome.path()};
-    QTemporaryDir runtimeHome; // the named mutexes' lock files
-    ScopedEnvironment runtimeVariable{"XDG_RUNTIME_DIR", runtimeHome.path()};
-    QTemporaryDir printerRoot;
-    std::unique_ptr<sim::VirtualPrinter> printer;
-};
+using zel::test::PrinterOnFakeNode;
 
 // The program's composition for mode 4, with the printer on a fake node
 // under a temporary root named by the control's "DeviceRoot" setting.
 struct Mode4Rig : PrinterOnFakeNode
 {
-    Mode4Rig() { chooser.pick(CommMode::Usb); }
+    Mode4Rig() : PrinterOnFakeNode(sim::parseRules(R"(on 1D 49 40 A3 send A3 "2.47B")"))
+    {
+        chooser.pick(CommMode::Usb);
+    }
 
     ~Mode4Rig()
     {

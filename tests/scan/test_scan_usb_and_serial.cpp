@@ -1,0 +1,175 @@
+// The scan end to end over the two other command links: in comm mode 4 the
+// USB port control, created by class id, reads status and image from the
+// virtual printer's fake USB node; in comm mode 2 the status comes over a
+// pseudo-terminal standing in for the serial port and the image over the
+// image server.
+#include "bmp_builder.h"
+#include "com/apartment.h"
+#include "com/message_box.h"
+#include "link/com_host.h"
+#include "link/program_link.h"
+#include "link/serial_transport.h"
+#include "link/tcp_client.h"
+#include "scan_window_fixture.h"
+#include "support/fake_transport.h"
+#include "support/real_time_services.h"
+#include "support/wait_until.h"
+#include "tiff_builder.h"
+#include "usbctl/usb_printer_fixture.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace zel::imaging {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::statusLines;
+using testing::windowButton;
+
+const std::string micrLine = "A021000021A 12345678C 0101";
+
+// A one-page check padded at its end to `size` bytes: readers follow the
+// offsets inside the file and never look at the padding.
+Bytes checkOfSize(std::size_t size)
+{
+    imaging::testing::TiffPage page;
+    page.width = 1024;
+    page.length = 620;
+    page.pixels = imaging::testing::patternPixels(page.width, page.length, 3);
+    page.micr = micrLine;
+    Bytes file = imaging::testing::TiffBuilder().page(page).build();
+    EXPECT_LE(file.size(), size);
+    file.resize(size, '\0');
+    return file;
+}
+
+FServerContext scanContext(PrinterLink &link, Prompter &prompter, const zel::test::TempFolder &temporary)
+{
+    FServerContext context{link, prompter, ImageFolder(temporary.path() / "data"),
+                           temporary.path() / "program"};
+    context.timings.pauseMs = 1;
+    return context;
+}
+
+// The program's link in comm mode 4 over the control hosted as the program
+// hosts it, against the printer on a fake node.
+struct Mode4ScanRig : zel::test::PrinterOnFakeNode
+{
+    Mode4ScanRig() : PrinterOnFakeNode({}) { services.chooser.pick(CommMode::Usb); }
+    ~Mode4ScanRig()
+    {
+        com::setMessageBoxHandler({});
+        com::leaveApartment();
+    }
+
+    zel::testing::RealTimeServices services;
+    CommMode mode = CommMode::SerialOnly;
+    ConnectionSettings settings;
+    std::unique_ptr<UsbDispatchControl> usb1 = hostUsb1(services.prompter);
+    ProgramLink programLink{mode, settings, services.services(), *usb1};
+    PrinterLink &link = programLink.link();
+    zel::test::TempFolder temporary;
+};
+
+TEST(ScanOverUsb, TakesExactlyTheAnnouncedImageAndLeavesTheRestQueued)
+{
+    Mode4ScanRig rig;
+    rig.link.OpenComm();
+    ASSERT_TRUE(rig.usb1->PortOpen());
+    ASSERT_EQ(rig.mode, CommMode::Usb);
+
+    constexpr std::size_t announced = 635904;
+    const Bytes check = checkOfSize(announced);
+    const Bytes surplus = hex("AA BB CC DD EE");
+    sim::ScanScript scan;
+    scan.image = check + surplus;
+    scan.announcedLength = announced;
+    scan.chunkSize = 4096;
+    rig.printer->setScan(scan);
+
+    auto window = std::make_unique<fServer>(scanContext(rig.link, rig.services.prompter, rig.temporary));
+    windowButton(*window, "btnScanAndDisplay")->click();
+
+    EXPECT_EQ(rig.printer->received(), hex("1D B1 00 00 1D B3 00 07 00 1D B8 01 01 01"));
+    EXPECT_EQ(statusLines(*window), (QStringList{"Scanning...", "Command Status: 0", "Image Size =  635904",
+                                                 "Image Display Complete"}));
+    EXPECT_TRUE(zel::test::readFile(window->imageFolder().scanFile()) == check);
+    EXPECT_EQ(window->findChild<QLineEdit *>("txtMicr")->text().toStdString(), micrLine);
+    EXPECT_TRUE(windowButton(*window, "btnScanAndDisplay")->isEnabled());
+
+    ASSERT_TRUE(zel::testing::waitUntil(
+        rig.services.pump, [&] { return rig.link.InputDataLen() >= std::int32_t(surplus.size()); }, 10000ms));
+    std::int16_t count = static_cast<std::int16_t>(surplus.size());
+    EXPECT_EQ(rig.link.ReadData(count), surplus);
+    window.reset();
+    rig.usb1->setPortOpen(false);
+}
+
+// Comm mode 2: commands and the status reply over the serial port, which
+// the pseudo-terminal named for "Com 7" stands in for.
+class ScanOverSerial : public ::testing::Test
+{
+protected:
+    ScanOverSerial()
+    {
+        sim::PrinterOptions options;
+        options.rules = {};
+        options.pseudoTerminal = true;
+        printer = std::make_unique<sim::VirtualPrinter>(options);
+        printer->start();
+        com7 = std::make_unique<zel::test::ScopedEnvironment>(
+            "ZELDEMO_COM7", QString::fromStdString(printer->pseudoTerminalPath()));
+        settings.lCommPort = 7;
+        settings.sIPAddress = "127.0.0.1";
+        settings.lTcpPort = printer->tcpPort();
+        services.chooser.pick(CommMode::SerialWithEthernet);
+    }
+
+    std::unique_ptr<sim::VirtualPrinter> printer;
+    std::unique_ptr<zel::test::ScopedEnvironment> com7;
+    zel::testing::RealTimeServices services;
+    CommMode mode = CommMode::SerialOnly;
+    ConnectionSettings settings;
+    zel::testing::FakeTransport usb;
+    SerialTransport serial;
+    TcpClient tcp{services.clock, services.pump, services.prompter};
+    PrinterLink link{mode, settings, services.services(), LinkTransports{serial, tcp, usb}};
+    zel::test::TempFolder temporary;
+};
+
+TEST_F(ScanOverSerial, FrontFeedStatusComesOverTheSerialPortAndTheImageOverTheServer)
+{
+    link.OpenComm();
+    ASSERT_TRUE(serial.PortOpen());
+    ASSERT_TRUE(services.prompter.shown.empty());
+    printer->clearRecording();
+
+    const std::uint16_t imagePort = testing::freeLoopbackPort();
+    sim::ScanScript scan;
+    scan.image = checkOfSize(640000);
+    scan.imagePort = imagePort;
+    scan.chunkSize = 8192;
+    printer->setScan(scan);
+
+    FServerContext context = scanContext(link, services.prompter, temporary);
+    context.imageLimits.port = imagePort;
+    fServer window(context);
+    window.findChild<QRadioButton *>("optFront")->setChecked(true);
+    windowButton(window, "btnScanAndDisplay")->click();
+
+    EXPECT_EQ(printer->received(), hex("1D B1 01 00 1D B3 00 07 00 1D B8 01 02 02 1D BA 02"));
+    for (const sim::RecordedWrite &write : printer->recording().received)
+        EXPECT_EQ(write.link, sim::LinkKind::PseudoTerminal) << toHex(write.bytes);
+    EXPECT_EQ(
+        statusLines(window),
+        (QStringList{"Scanning...", QString("Server started, listening on %1").arg(imagePort),
+                     "Command Status: 0", "Image Status: 0", "Ethernet Complete", "Image Display Complete"}));
+    EXPECT_TRUE(zel::test::readFile(window.imageFolder().scanFile()) == scan.image);
+    EXPECT_TRUE(window.findChild<QLineEdit *>("txtMicr")->text().isEmpty());
+    link.CloseComm();
+}
+
+} // namespace
+} // namespace zel::imaging

@@ -1,0 +1,65 @@
+// A virtual printer on a fake USB printer node, reached through the USB port
+// control registered from the built library: what a test needs before the
+// program's parts create the control by class id.
+#pragma once
+
+#include "registry/registry.h"
+#include "sim/virtual_printer.h"
+#include "temporary_registry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace zel::test {
+
+// Points an environment variable at a value for the object's lifetime.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QString &value) : name_(name), saved_(qgetenv(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnvironment() { qputenv(name_, saved_); }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *name_;
+    QByteArray saved_;
+};
+
+// The registered control, its settings and the printer. The printer answers
+// by `rules`; its scan script is set by the test.
+struct PrinterOnFakeNode
+{
+    explicit PrinterOnFakeNode(std::vector<sim::Rule> rules)
+    {
+        const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_LIBRARY));
+        EXPECT_EQ(registered.exitCode, 0) << registered.output;
+        registry::Registry(hive.folder())
+            .setValue(registry::Root::CurrentUser, "Software\\Quelto\\KvUsb", "DeviceRoot",
+                      registry::Value::string(printerRoot.path().toStdString()));
+        sim::PrinterOptions options;
+        options.tcp = false;
+        options.usbRoot = printerRoot.path().toStdString();
+        options.rules = std::move(rules);
+        printer = std::make_unique<sim::VirtualPrinter>(options);
+        printer->start();
+    }
+
+    static std::string quoted(const std::string &text) { return "'" + text + "'"; }
+
+    TemporaryRegistry hive;
+    QTemporaryDir configHome;
+    ScopedEnvironment configVariable{"XDG_CONFIG_HOME", configHome.path()};
+    QTemporaryDir runtimeHome; // the named mutexes' lock files
+    ScopedEnvironment runtimeVariable{"XDG_RUNTIME_DIR", runtimeHome.path()};
+    QTemporaryDir printerRoot;
+    std::unique_ptr<sim::VirtualPrinter> printer;
+};
+
+} // namespace zel::test
