@@ -84,6 +84,7 @@ public:
     GlobalDefs &defs() { return services_.defs; }
     PrinterLink &link() { return services_.link; }
     Prompter &prompter() { return services_.prompter; }
+    ProgramControl &program() { return services_.program; }
     QTabWidget *tabs() const { return SSTab1; }
 
 signals:

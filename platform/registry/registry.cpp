@@ -353,7 +353,15 @@ Registry Registry::forCurrentUser()
 
 std::filesystem::path Registry::fileOf(Root root) const
 {
-    return folder_ / (root == Root::ClassesRoot ? "classes.reg" : "user.reg");
+    switch (root) {
+    case Root::ClassesRoot:
+        return folder_ / "classes.reg";
+    case Root::LocalMachine:
+        return folder_ / "machine.reg";
+    case Root::CurrentUser:
+        break;
+    }
+    return folder_ / "user.reg";
 }
 
 Hive Registry::read(Root root) const

@@ -22,7 +22,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Root { ClassesRoot, CurrentUser };
+// The machine-wide root is a hive file beside the user's: a stand-in kept by
+// the same user, so programs read it without special rights.
+enum class Root { ClassesRoot, CurrentUser, LocalMachine };
 
 enum class ValueType { String, Dword, Binary };
 

@@ -1,5 +1,6 @@
 #include "fserver.h"
 
+#include "frm_tiff.h"
 #include "imaging/display_rule.h"
 #include "imaging/image_height.h"
 #include "imaging/print_image.h"
@@ -8,6 +9,7 @@
 #include "link/printer_link.h"
 #include "link/prompter.h"
 #include "shell/form_center.h"
+#include "window_parts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,59 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int pictureTop = 36;
-constexpr std::uint64_t pictureFileLimit = 256ull << 20;
-
-// A name looked up exactly, then without regard to case.
-fs::path findIgnoringCase(const fs::path &folder, const std::string &name)
-{
-    std::error_code error;
-    if (fs::exists(folder / name, error))
-        return folder / name;
-    const QString wanted = QString::fromStdString(name);
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (QString::fromStdString(it->path().filename().string()).compare(wanted, Qt::CaseInsensitive) == 0)
-            return it->path();
-    return {};
-}
-
-// Read through QImage, not QPixmap::load, whose cache would show the previous
-// scan's picture for a file rewritten within the same second.
-QImage loadPicture(const fs::path &file)
-{
-    const FileRead read = file.empty() ? FileRead{} : readWholeFile(file, pictureFileLimit);
-    if (!read.data)
-        return {};
-    return QImage::fromData(reinterpret_cast<const uchar *>(read.data->data()), int(read.data->size()));
-}
 
 fs::path blankPictureFile(const fs::path &programFolder)
 {
     const fs::path logo = findIgnoringCase(programFolder, "Logo");
     return logo.empty() ? fs::path() : findIgnoringCase(logo, "Blank.bmp");
-}
-
-QPushButton *button(QWidget *parent, const char *name, const char *caption, QRect geometry)
-{
-    auto *b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    return b;
-}
-
-QRadioButton *option(QWidget *parent, const char *name, const char *caption, QRect geometry)
-{
-    auto *o = new QRadioButton(QString::fromUtf8(caption), parent);
-    o->setObjectName(name);
-    o->setGeometry(geometry);
-    return o;
-}
-
-QLabel *label(QWidget *parent, const char *name, const char *caption, QRect geometry)
-{
-    auto *l = new QLabel(QString::fromUtf8(caption), parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    return l;
 }
 
 } // namespace
@@ -168,7 +122,9 @@ void fServer::buildControls()
     QPushButton *cmdSaveImage = button(this, "cmdSaveImage", "Save Scan", {612, 468, 110, 26});
     cmdSaveImage->setEnabled(false);
     cmdSaveImage->hide();
-    button(this, "btnTIFF", "TIFF Form", {612, 468, 110, 26})->hide();
+    QPushButton *btnTIFF = button(this, "btnTIFF", "TIFF Form", {612, 468, 110, 26});
+    btnTIFF->hide();
+    connect(btnTIFF, &QPushButton::clicked, this, &fServer::showTiffViewer);
     QPushButton *cmdScanSetReset =
         button(this, "cmdScanSetReset", "Reset Scan Settings", {612, 494, 110, 26});
     cmdScanSetReset->setEnabled(false);
@@ -248,6 +204,15 @@ void fServer::showPixmapFile(const fs::path &file, std::string_view procedure)
         return;
     }
     image1_->setPixmap(QPixmap::fromImage(picture));
+}
+
+void fServer::showTiffViewer()
+{
+    auto *viewer = findChild<frmTIFF *>("frmTIFF", Qt::FindDirectChildrenOnly);
+    if (!viewer)
+        viewer = new frmTIFF(*this, context_.endProgram);
+    viewer->show();
+    viewer->raise();
 }
 
 void fServer::ShowNextSide()

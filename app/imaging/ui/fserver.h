@@ -12,6 +12,7 @@
 #include "link/bytes.h"
 #include "link/commands.h"
 #include "link/one_shot_timer.h"
+#include "shell/program_version.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -35,9 +36,6 @@ class Prompter;
 
 namespace zel::imaging {
 
-// The caption of message boxes that have no title of their own.
-inline constexpr const char *programTitle = "Zel Printer Demo";
-
 // The scan's own waits (not the main window's shared timer, so another job
 // cannot cut them short or stretch them).
 struct ScanTimings
@@ -60,6 +58,9 @@ struct FServerContext
     const Clock *clock = nullptr;
     ImageServerLimits imageLimits{};
     ScanTimings timings{};
+    // What the TIFF header viewer's Exit does after closing the viewer: ends
+    // the program in the running program, nothing more when empty.
+    std::function<void()> endProgram{};
 };
 
 class fServer : public QWidget, public StatusList
@@ -96,6 +97,8 @@ public:
     ScanSides scanSides() const;
 
     const ImageFolder &imageFolder() const { return context_.images; }
+    const std::filesystem::path &programFolder() const { return context_.programFolder; }
+    Prompter &prompter() { return context_.prompter; }
     PrinterLink &link() { return context_.link; }
 
     // Scan && Display.
@@ -138,6 +141,7 @@ private:
     void resetPrinter();
     void setImageHeight();
     void printImage();
+    void showTiffViewer();
     // Runs link operations; a failed link is reported in the status list.
     bool onLink(std::string_view procedure, const std::function<void()> &steps);
     bool send(const Bytes &data, std::string_view procedure);

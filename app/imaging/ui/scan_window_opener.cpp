@@ -1,5 +1,6 @@
 #include "scan_window_opener.h"
 
+#include "link/program_control.h"
 #include "shell/demo_main.h"
 
 #include <QPushButton>
@@ -39,8 +40,10 @@ ScanWindowOpener *attachScanWindow(DemoMain &main, const ImageFolder &images,
     auto *opener = new ScanWindowOpener(
         *button,
         [&main, images, programFolder] {
-            return FServerContext{main.link(), main.prompter(), images, programFolder,
-                                  [&main] { return main.busy(); }};
+            FServerContext context{main.link(), main.prompter(), images, programFolder,
+                                   [&main] { return main.busy(); }};
+            context.endProgram = [&main] { main.program().endNow(); };
+            return context;
         },
         &main);
     main.setUnloadScanWindow([opener] { opener->unload(); });
