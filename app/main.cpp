@@ -1,6 +1,7 @@
 #include "imaging/image_folder.h"
 #include "imaging/ui/scan_window_opener.h"
 #include "receipts/receipt_buttons.h"
+#include "receipts/two_colour_buttons.h"
 #include "shell/demo_program.h"
 #include "slips/ui/micr_buttons.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
                                    zel::imaging::ImageFolder(zel::imaging::ImageFolder::userDataFolder()),
                                    QCoreApplication::applicationDirPath().toStdString());
     zel::attachReceiptButtons(program.window());
+    zel::attachTwoColourButtons(program.window(), {QCoreApplication::applicationDirPath().toStdString()});
     zel::slips::attachMicrButtons(program.window());
     // The start-up connects to the printer before the window shows; its
     // dialogs and failure boxes come first.

@@ -3,6 +3,7 @@
 // prints the same contact data.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,21 @@ inline constexpr std::string_view fax = "+1 503 555 0143";
 inline constexpr std::string_view telephoneNorthAmerica = "1-800-555-0142";
 inline constexpr std::string_view telephoneEurope = "+44 20 7946 0321";
 
+// The web addresses printed under the legacy colorization sample, in double
+// width: at most 22 characters each.
+inline constexpr std::string_view webAddress = "www.zel.example";
+inline constexpr std::string_view webAddressColour = "colour.zel.example";
+
 // The OEM partner's name, and the country line its bar code carries.
 inline constexpr std::string_view partnerName = "Morvan-Delkart";
 inline constexpr std::string_view partnerCountry = "Germany 1 2 3 4 5";
 
 // "Port Alden Falls, Oregon 97301".
 std::string townLine();
+// The three-line address block under the name on the two-colour samples.
+std::array<std::string, 3> addressBlock();
+// "Tel. +1 503 555 0142".
+std::string telephoneLine();
 // Name, street, town line and telephone joined by " - ": 78 characters.
 std::string oneLineContact();
 

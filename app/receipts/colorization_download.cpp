@@ -1,0 +1,73 @@
+#include "colorization_download.h"
+
+#include "kvbmp_loader.h"
+#include "link/printer_link.h"
+#include "link/prompter.h"
+
+namespace zel {
+namespace {
+
+constexpr std::int32_t chunkLength = 100;
+// The buffer is ten bytes longer than a chunk, filled with blanks before each read.
+constexpr std::size_t bufferLength = 110;
+
+class CloseAtEnd
+{
+public:
+    CloseAtEnd(const BatchReaderCalls &reader, std::int32_t handle) : reader_(reader), handle_(handle) {}
+    ~CloseAtEnd() { reader_.close(handle_); }
+    CloseAtEnd(const CloseAtEnd &) = delete;
+    CloseAtEnd &operator=(const CloseAtEnd &) = delete;
+
+private:
+    const BatchReaderCalls &reader_;
+    std::int32_t handle_;
+};
+
+Message badChunkMessage(const std::string &path, std::int32_t length)
+{
+    return {"The colorization file " + path + " could not be read: the bitmap library returned " +
+                std::to_string(length) + " bytes where at most " + std::to_string(chunkLength) +
+                " were asked.\nThe download stopped.",
+            "Legacy Colorization", MessageIcon::Exclamation, MessageButtons::Ok};
+}
+
+} // namespace
+
+BatchReaderCalls batchReaderCalls(KvBmpBatchReader &reader)
+{
+    return {
+        [&reader](const std::string &path) { return reader.BatchOpenForRead(path); },
+        [&reader](std::int32_t handle, char *buffer, std::int32_t &length, std::int32_t &pause) {
+            return reader.BatchRead(handle, buffer, length, pause);
+        },
+        [&reader](std::int32_t handle) { return reader.BatchClose(handle); },
+    };
+}
+
+ColorizationDownload downloadColorizationFile(PrinterLink &link, Prompter &prompter,
+                                              const BatchReaderCalls &reader, const std::string &path)
+{
+    const std::int32_t handle = reader.openForRead(path);
+    if (handle == -1)
+        return ColorizationDownload::NotOpened;
+    CloseAtEnd closing(reader, handle);
+    for (;;) {
+        std::int32_t length = chunkLength;
+        std::int32_t pause = 0;
+        std::string buffer(bufferLength, ' ');
+        const std::int32_t result = reader.read(handle, buffer.data(), length, pause);
+        if (pause != 0)
+            link.WaitForPrinter();
+        if (result == 0)
+            return ColorizationDownload::Sent;
+        if (length < 0 || length > chunkLength) {
+            prompter.show(badChunkMessage(path, length));
+            return ColorizationDownload::BadChunk;
+        }
+        link.Transmit(buffer.substr(0, static_cast<std::size_t>(length)));
+        link.letEventsRun();
+    }
+}
+
+} // namespace zel

@@ -1,0 +1,102 @@
+#include "two_colour_buttons.h"
+
+#include "colorization_download.h"
+#include "kvbmp_loader.h"
+#include "legacy_colorization.h"
+#include "link/printer_link.h"
+#include "link/prompter.h"
+#include "shell/demo_main.h"
+#include "two_colour_receipts.h"
+
+#include <QPushButton>
+#include <filesystem>
+#include <memory>
+
+namespace zel {
+namespace {
+
+using Document = void (*)(PrinterLink &, const GlobalDefs &);
+
+enum class Frame {
+    Boxed, // the "Printing..." box; nothing while another job runs
+    Quiet, // no box; nothing while another job runs either, so documents never mix
+};
+
+struct ReceiptButton
+{
+    const char *objectName;
+    Frame frame;
+    Document document;
+};
+
+constexpr ReceiptButton receiptButtons[] = {
+    {"cmdJ4Grocery2C", Frame::Quiet, j4GroceryReceipt},
+    {"cmdVeskOrran", Frame::Boxed, veskOrranReceipt},
+    {"cmdHaldovane", Frame::Boxed, haldovaneReceipt},
+    {"btnZelBank", Frame::Boxed, zelBankReceipt},
+    {"cmdBakery2C", Frame::Quiet, bakeryReceipt},
+    {"cmdIceCreamReceipt2C", Frame::Quiet, iceCreamReceipt},
+    {"cmdPrintChromletLogo", Frame::Boxed, chromletLogoPrint},
+};
+
+constexpr const char *colorizationFileName = "chromlet.cpb";
+
+bool run(DemoMain &main, Frame frame, const std::function<void()> &job)
+{
+    return frame == Frame::Boxed ? main.runPrintJob(job) : main.runQuietJob(job);
+}
+
+// Connects the button named `objectName`, if the window has it.
+bool wire(DemoMain &main, const char *objectName, std::function<void()> onClick)
+{
+    auto *button = main.findChild<QPushButton *>(objectName);
+    if (!button)
+        return false;
+    QObject::connect(button, &QPushButton::clicked, &main, std::move(onClick));
+    return true;
+}
+
+void downloadColorization(DemoMain &main, KvBmpBatchReader &reader, const std::string &programFolder)
+{
+    const std::string path = (std::filesystem::path(programFolder) / "Logo" / colorizationFileName).string();
+    HourglassHold hold(main.printMessage().busyState());
+    const ColorizationDownload outcome =
+        downloadColorizationFile(main.link(), main.prompter(), batchReaderCalls(reader), path);
+    if (outcome == ColorizationDownload::Sent)
+        main.setPanelText(3, "Legacy Colorization");
+}
+
+} // namespace
+
+int attachTwoColourButtons(DemoMain &main, const TwoColourFiles &files)
+{
+    int found = 0;
+    for (const ReceiptButton &receipt : receiptButtons)
+        found += wire(main, receipt.objectName, [&main, receipt] {
+            run(main, receipt.frame, [&main, receipt] { receipt.document(main.link(), main.defs()); });
+        });
+
+    found += wire(main, "cmdAllLegOff", [&main] {
+        main.runQuietJob(
+            [&main] { disableLegacyColorization(main.link(), main.printMessage().busyState()); });
+    });
+    found += wire(main, "cmdGfxLegOn",
+                  [&main] { main.runQuietJob([&main] { enableLegacyColorization(main.link()); }); });
+    found += wire(main, "btnDisLegacy",
+                  [&main] { main.runPrintJob([&main] { disableLegacyLogos(main.link()); }); });
+    found += wire(main, "cmdLegSample",
+                  [&main] { main.runPrintJob([&main] { legacySampleReceipt(main.link()); }); });
+
+    // The library is bound at the first download and kept for the run.
+    auto reader = std::make_shared<KvBmpBatchReader>(
+        [&main](const std::string &text, const std::string &title) {
+            main.prompter().show({text, title, MessageIcon::None, MessageButtons::Ok});
+        },
+        files.bitmapLibrary);
+    found += wire(main, "cmdLegDownload", [&main, reader, folder = files.programFolder] {
+        main.runQuietJob([&] { downloadColorization(main, *reader, folder); });
+    });
+    return found;
+}
+
+} // namespace zel
