@@ -6,6 +6,7 @@
 #include "link/printer_link.h"
 #include "micr_line.h"
 #include "micr_status.h"
+#include "reply_wait.h"
 #include "shell/global_defs.h"
 
 #include <optional>
@@ -17,21 +18,6 @@ constexpr int timerRestIntervalMs = 1000;
 constexpr int endorsementIndent = 31;
 constexpr int lineFeedsAfterLine = 10;
 constexpr int linesFedBeforeCut = 7;
-
-// Polls until a byte waits or Timer1 has run out; true when a byte waits.
-bool waitForByte(PrinterLink &link)
-{
-    OneShotTimer &timer = link.Timer1();
-    timer.setInterval(micrStatusWaitMs);
-    timer.setEnabled(true);
-    while (link.InputDataLen() == 0) {
-        link.letEventsRun();
-        if (!timer.Enabled())
-            return false;
-        link.waitStep();
-    }
-    return true;
-}
 
 // One byte from the link, none when the transport gave nothing.
 std::optional<char> readOneByte(PrinterLink &link)
@@ -94,7 +80,7 @@ void readMicr(MicrReadServices services, bool bEndorse, bool bEject, int ImageDi
     link.Transmit(cmd::micrRead());
 
     std::optional<char> status;
-    if (waitForByte(link))
+    if (waitForReply(link, micrStatusWaitMs))
         status = readOneByte(link);
     if (!status) {
         link.Transmit(cmd::slipEnd());

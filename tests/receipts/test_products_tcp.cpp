@@ -1,10 +1,9 @@
 // End to end: the main window on a real TCP link to the virtual printer on
 // 127.0.0.1; a click on "Products" and the printer's recording.
 #include "expected_stream.h"
-#include "link/tcp_client.h"
 #include "receipt_buttons_rig.h"
 #include "receipts/receipt_buttons.h"
-#include "shell/shell_rig.h"
+#include "shell/tcp_window_rig.h"
 #include "sim/virtual_printer.h"
 #include "stream_decoder.h"
 
@@ -16,52 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Real Qt events, virtual time: a wait lets the socket's events run until
-// `settled` holds (the connection stands), then moves the clock over the
-// whole wait, so the link's five-second connection wait costs no real time.
-class LoopbackPump final : public EventPump
-{
-public:
-    explicit LoopbackPump(testing::VirtualClock &clock) : clock_(clock) {}
-
-    std::function<bool()> settled = [] { return true; };
-
-    void letEventsRun() override { qt_.letEventsRun(); }
-    void waitForEvents(Milliseconds atMost) override
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + 10s;
-        do
-            qt_.waitForEvents(Milliseconds{5});
-        while (!settled() && std::chrono::steady_clock::now() < giveUp);
-        clock_.advance(atMost);
-    }
-
-private:
-    testing::VirtualClock &clock_;
-    QtEventPump qt_;
-};
-
-struct TcpWindowRig
-{
-    testing::TemporaryConfigHome configHome;
-    GlobalDefs defs;
-    testing::VirtualClock clock;
-    LoopbackPump pump{clock};
-    testing::ScriptedPrompter prompter;
-    testing::RecordingProgramControl program;
-    testing::ScriptedCommModeChooser chooser;
-    BusyState busy;
-    testing::FakeTransport serial;
-    testing::FakeTransport usb;
-    TcpClient tcp{clock, pump, prompter};
-    SettingsStore store;
-    PrinterLink link{defs.iCommMode, defs.connection,
-                     LinkServices{clock, pump, prompter, program, chooser, busy},
-                     LinkTransports{serial, tcp, usb}};
-    DemoMain window{DemoMainServices{defs, link, tcp, store, prompter, program, busy,
-                                     [] { return LocalDateTime{2026, 3, 7, 12, 0, 0}; }}};
-};
-
 TEST(ProductsOverTcp, TheVirtualPrinterRecordsTheExpectedSheet)
 {
     sim::PrinterOptions options;
@@ -69,14 +22,10 @@ TEST(ProductsOverTcp, TheVirtualPrinterRecordsTheExpectedSheet)
     sim::VirtualPrinter printer(options);
     printer.start();
 
-    TcpWindowRig rig;
+    testing::TcpWindowRig rig;
     rig.defs.bModelK360 = true;
     rig.defs.sModelName = "K360";
-    rig.defs.connection.sIPAddress = "127.0.0.1";
-    rig.defs.connection.lTcpPort = printer.tcpPort();
-    rig.pump.settled = [&] { return rig.tcp.State() == SocketState::Connected; };
-    rig.chooser.pick(CommMode::Ethernet);
-    rig.link.OpenComm();
+    rig.connectTo(printer.tcpPort());
     ASSERT_EQ(rig.tcp.State(), SocketState::Connected);
     ASSERT_TRUE(rig.prompter.shown.empty());
 

@@ -1,0 +1,70 @@
+// The main window on a real TCP client link, for end-to-end tests against
+// the virtual printer on 127.0.0.1: real socket events, virtual time.
+#pragma once
+
+#include "link/tcp_client.h"
+#include "shell_rig.h"
+
+#include <chrono>
+#include <functional>
+
+namespace zel::testing {
+
+// A wait lets the socket's events run until `settled` holds (the connection
+// stands, an answer came), then moves the clock over the whole wait, so the
+// link's long waits cost no real time.
+class LoopbackPump final : public EventPump
+{
+public:
+    explicit LoopbackPump(VirtualClock &clock) : clock_(clock) {}
+
+    std::function<bool()> settled = [] { return true; };
+
+    void letEventsRun() override { qt_.letEventsRun(); }
+    void waitForEvents(Milliseconds atMost) override
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do
+            qt_.waitForEvents(Milliseconds{5});
+        while (!settled() && std::chrono::steady_clock::now() < giveUp);
+        clock_.advance(atMost);
+    }
+
+private:
+    VirtualClock &clock_;
+    QtEventPump qt_;
+};
+
+struct TcpWindowRig
+{
+    // Connects to the printer listening on 127.0.0.1:`port`, in comm mode 3.
+    void connectTo(std::uint16_t port)
+    {
+        defs.connection.sIPAddress = "127.0.0.1";
+        defs.connection.lTcpPort = port;
+        pump.settled = [this] { return tcp.State() == SocketState::Connected; };
+        chooser.pick(CommMode::Ethernet);
+        link.OpenComm();
+        pump.settled = [] { return true; };
+    }
+
+    TemporaryConfigHome configHome;
+    GlobalDefs defs;
+    VirtualClock clock;
+    LoopbackPump pump{clock};
+    ScriptedPrompter prompter;
+    RecordingProgramControl program;
+    ScriptedCommModeChooser chooser;
+    BusyState busy;
+    FakeTransport serial;
+    FakeTransport usb;
+    TcpClient tcp{clock, pump, prompter};
+    SettingsStore store;
+    PrinterLink link{defs.iCommMode, defs.connection,
+                     LinkServices{clock, pump, prompter, program, chooser, busy},
+                     LinkTransports{serial, tcp, usb}};
+    DemoMain window{DemoMainServices{defs, link, tcp, store, prompter, program, busy,
+                                     [] { return LocalDateTime{2026, 3, 7, 12, 0, 0}; }}};
+};
+
+} // namespace zel::testing
