@@ -4,6 +4,7 @@
 #include "receipts/two_colour_buttons.h"
 #include "shell/demo_program.h"
 #include "slips/ui/micr_buttons.h"
+#include "slips/ui/slip_document_buttons.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     zel::attachReceiptButtons(program.window());
     zel::attachTwoColourButtons(program.window(), {QCoreApplication::applicationDirPath().toStdString()});
     zel::slips::attachMicrButtons(program.window());
+    zel::slips::attachSlipDocumentButtons(program.window());
     // The start-up connects to the printer before the window shows; its
     // dialogs and failure boxes come first.
     program.window().startUp();

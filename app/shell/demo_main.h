@@ -85,6 +85,8 @@ public:
     PrinterLink &link() { return services_.link; }
     Prompter &prompter() { return services_.prompter; }
     ProgramControl &program() { return services_.program; }
+    // Where the jobs take the current date and time from.
+    const LocalTimeSource &timeSource() const { return services_.now; }
     QTabWidget *tabs() const { return SSTab1; }
 
 signals:
