@@ -1,5 +1,6 @@
 #include "imaging/image_folder.h"
 #include "imaging/ui/scan_window_opener.h"
+#include "receipts/market_buttons.h"
 #include "receipts/receipt_buttons.h"
 #include "receipts/two_colour_buttons.h"
 #include "shell/demo_program.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
                                    QCoreApplication::applicationDirPath().toStdString());
     zel::attachReceiptButtons(program.window());
     zel::attachTwoColourButtons(program.window(), {QCoreApplication::applicationDirPath().toStdString()});
+    zel::attachMarketButtons(program.window());
     zel::slips::attachMicrButtons(program.window());
     zel::slips::attachSlipDocumentButtons(program.window());
     // The start-up connects to the printer before the window shows; its

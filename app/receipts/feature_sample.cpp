@@ -4,7 +4,7 @@
 #include "link/prepared_strings.h"
 #include "link/printer_link.h"
 #include "maker_texts.h"
-#include "print_logo.h"
+#include "model_heading.h"
 #include "receipt_text.h"
 #include "shell/global_defs.h"
 
@@ -28,26 +28,12 @@ constexpr std::array<std::string_view, 3> fontBRuler = {
 
 bool thermalHeadingGroup(const GlobalDefs &defs)
 {
-    return defs.bModelK340 || defs.bModelK350 || defs.bModelK360 || defs.bModelK370 || defs.bModelRQ110;
+    return thermalModel(defs) || defs.bModelRQ110;
 }
 
 bool partnerAddress(const GlobalDefs &defs)
 {
     return defs.bModelRQ110 || defs.bModelRQ130 || defs.bModelRQ140;
-}
-
-void sendHeading(PrinterLink &link, const GlobalDefs &defs, const PreparedStrings &s)
-{
-    if (thermalHeadingGroup(defs)) {
-        link.Transmit(s.sDblHighWide + textLine("Thermal Printer", 2));
-        link.Transmit(cmd::printMode(PrintMode::Normal));
-        return;
-    }
-    link.Transmit(s.sDblHighWide + textLine("Thermal/Impact Printer", 2));
-    link.Transmit(cmd::printMode(PrintMode::Normal));
-    // The double width stays on until the first ruler line ends it.
-    link.Transmit(s.sDblWide + textLine(" Two Heads are Better"));
-    link.Transmit(s.sDblWide + textLine(" Than One"));
 }
 
 void sendRulers(PrinterLink &link)
@@ -87,12 +73,12 @@ void sendAttributes(PrinterLink &link, const PreparedStrings &s)
                   s.sReverseOff + cmd::lineFeed());
 }
 
-void sendBarCodeAndAddress(PrinterLink &link, const GlobalDefs &defs, const PreparedStrings &s)
+void sendBarCodeAndAddress(PrinterLink &link, const GlobalDefs &defs)
 {
     link.Transmit(cmd::syn(0x02));
     link.Transmit(cmd::feedLines(2));
     link.Transmit(cmd::printMode(PrintMode::Normal));
-    link.Transmit(s.sBarHeight65 + s.sBarWidth3 + centredDigit() + s.sHriBelow);
+    link.Transmit(barCodeSetUp(ParameterForm::Digit));
     link.Transmit(centredDigit());
     link.Transmit(cmd::barCodeSymbology0A());
     if (partnerAddress(defs)) {
@@ -110,15 +96,13 @@ void sendBarCodeAndAddress(PrinterLink &link, const GlobalDefs &defs, const Prep
 void barcode2(PrinterLink &link, const GlobalDefs &defs)
 {
     const PreparedStrings &s = preparedStrings();
-    PrintLogo(link, defs);
-    link.Transmit(centredDigit());
-    link.Transmit(lineFeeds(2));
-    link.Transmit(s.sDblHighWide + textLine(defs.sModelName, 2));
-    sendHeading(link, defs, s);
+    // The double width of a thermal/impact heading stays on until the first
+    // ruler line ends it.
+    printLogoAndModelHeading(link, defs, thermalHeadingGroup(defs));
     sendRulers(link);
     sendSizes(link, s);
     sendAttributes(link, s);
-    sendBarCodeAndAddress(link, defs, s);
+    sendBarCodeAndAddress(link, defs);
     link.Transmit(lineFeeds(9));
     link.Transmit(cmd::endOfReceipt());
     link.Transmit(cmd::drawerKick(0x64));

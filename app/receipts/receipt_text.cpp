@@ -1,6 +1,7 @@
 #include "receipt_text.h"
 
 #include "link/commands.h"
+#include "link/prepared_strings.h"
 
 #include <stdexcept>
 
@@ -22,6 +23,12 @@ Bytes lineFeeds(int count)
 Bytes centredDigit()
 {
     return cmd::justify(Justification::Centre, ParameterForm::Digit);
+}
+
+Bytes barCodeSetUp(ParameterForm centring)
+{
+    const PreparedStrings &s = preparedStrings();
+    return s.sBarHeight65 + s.sBarWidth3 + cmd::justify(Justification::Centre, centring) + s.sHriBelow;
 }
 
 Bytes twoColumns(std::string_view left, std::string_view right, std::size_t width)

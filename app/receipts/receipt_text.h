@@ -2,6 +2,7 @@
 #pragma once
 
 #include "link/bytes.h"
+#include "link/commands.h"
 
 #include <string_view>
 
@@ -13,6 +14,9 @@ Bytes textLine(std::string_view text, int feeds = 1);
 Bytes lineFeeds(int count);
 // ESC a '1': centred, with the parameter as the ASCII digit.
 Bytes centredDigit();
+// The bar code height, module width, centring and text-below set-up in one
+// write; `centring` is the form of the justification parameter.
+Bytes barCodeSetUp(ParameterForm centring);
 // `left` and `right` in a line of `width` columns, blanks between them.
 Bytes twoColumns(std::string_view left, std::string_view right, std::size_t width);
 
