@@ -62,12 +62,7 @@ constexpr StoreItem meat[] = {
     {"Roast Beef", "3.49", "*", ""},
     {"Bologna", "1.59", "*", ""},
 };
-constexpr StoreGroup groups[] = {
-    {"Dairy", dairy},
-    {"Frozen", frozen},
-    {"Grocery", grocery},
-    {"Meat/Deli", meat},
-};
+constexpr StoreGroups groups{dairy, frozen, grocery, meat};
 // Five blanks before the name, the price ending in column 40, the mark in 41.
 constexpr ItemColumns itemColumns{5, 40};
 

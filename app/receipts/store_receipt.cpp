@@ -7,6 +7,7 @@
 #include "shell/global_defs.h"
 
 #include <string>
+#include <utility>
 
 namespace zel {
 namespace {
@@ -19,11 +20,17 @@ Bytes itemLine(const StoreItem &item, ItemColumns columns)
 
 } // namespace
 
-void sendStoreGroups(PrinterLink &link, std::span<const StoreGroup> groups, ItemColumns columns)
+void sendStoreGroups(PrinterLink &link, const StoreGroups &groups, ItemColumns columns)
 {
-    for (const StoreGroup &group : groups) {
-        link.Transmit(textLine(group.heading));
-        for (const StoreItem &item : group.items) {
+    const std::pair<std::string_view, std::span<const StoreItem>> headed[] = {
+        {"Dairy", groups.dairy},
+        {"Frozen", groups.frozen},
+        {"Grocery", groups.grocery},
+        {"Meat/Deli", groups.meat},
+    };
+    for (const auto &[heading, items] : headed) {
+        link.Transmit(textLine(heading));
+        for (const StoreItem &item : items) {
             link.Transmit(itemLine(item, columns));
             if (!item.subLine.empty())
                 link.Transmit(textLine(item.subLine));

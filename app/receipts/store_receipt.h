@@ -19,10 +19,13 @@ struct StoreItem
     std::string_view subLine; // quantity or deposit line printed under the item; empty for none
 };
 
-struct StoreGroup
+// The items of the four groups, in the order they print.
+struct StoreGroups
 {
-    std::string_view heading;
-    std::span<const StoreItem> items;
+    std::span<const StoreItem> dairy;
+    std::span<const StoreItem> frozen;
+    std::span<const StoreItem> grocery;
+    std::span<const StoreItem> meat;
 };
 
 // Where an item line puts its text: `indent` blanks before the name, the price
@@ -33,9 +36,9 @@ struct ItemColumns
     std::size_t priceEnd;
 };
 
-// Each group's heading at column 1, then one transmit per item line and per
-// sub-line, each ending in LF.
-void sendStoreGroups(PrinterLink &link, std::span<const StoreGroup> groups, ItemColumns columns);
+// Each group's heading ("Dairy", "Frozen", "Grocery", "Meat/Deli") at column
+// 1, then one transmit per item line and per sub-line, each ending in LF.
+void sendStoreGroups(PrinterLink &link, const StoreGroups &groups, ItemColumns columns);
 
 // The models these receipts give the "Thermal Printer" heading: the four
 // thermal models and the partner models RQ110 and RQ120.

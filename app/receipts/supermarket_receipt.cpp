@@ -36,12 +36,7 @@ constexpr StoreItem meat[] = {
     {"Turkey Sliced", "2.50", "*", "  1 @ 2/5.00"},
     {"Hot Dogs", "2.00", "*", "  3 @ 3/2.00"},
 };
-constexpr StoreGroup groups[] = {
-    {"Dairy", dairy},
-    {"Frozen", frozen},
-    {"Grocery", grocery},
-    {"Meat/Deli", meat},
-};
+constexpr StoreGroups groups{dairy, frozen, grocery, meat};
 // One blank before the name, the price ending in column 43, the mark in 44.
 constexpr ItemColumns itemColumns{1, 43};
 

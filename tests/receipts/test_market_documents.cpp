@@ -1,5 +1,6 @@
 // The supermarket receipts against their expected streams, write by write,
 // and what the decoder reads from them.
+#include "document_checks.h"
 #include "expected_stream.h"
 #include "receipt_models.h"
 #include "receipts/clean_receipt.h"
@@ -17,7 +18,12 @@ namespace zel {
 namespace {
 
 using testing::allModels;
+using testing::commandNames;
+using testing::decoded;
 using testing::defsFor;
+using testing::expectWrites;
+using testing::lastCommandNames;
+using testing::lineWith;
 using testing::LinkRig;
 using testing::ModelCase;
 
@@ -28,46 +34,6 @@ std::vector<Bytes> writesOf(const std::function<void(PrinterLink &)> &document)
     LinkRig rig;
     document(rig.link);
     return rig.serial.writes;
-}
-
-void expectWrites(const std::string &file, const std::vector<Bytes> &writes, const std::string &what,
-                  const sim::NotationVariables &variables)
-{
-    const test::ExpectedStream expected =
-        test::loadExpectedStream(std::string(ZEL_EXPECTED_DIR) + "/" + file, variables);
-    const test::StreamComparison result = test::compareWrites(expected, writes);
-    EXPECT_TRUE(result) << what << " against " << file << ": " << result.report;
-}
-
-test::DecodedStream decoded(const std::vector<Bytes> &writes)
-{
-    Bytes all;
-    for (const Bytes &write : writes)
-        all += write;
-    test::DecodedStream stream = test::decodeStream(all);
-    EXPECT_TRUE(stream.ok()) << stream.error;
-    return stream;
-}
-
-std::vector<std::string> commandNames(const test::DecodedStream &stream)
-{
-    std::vector<std::string> names;
-    for (const test::DecodedCommand &command : stream.commands())
-        names.push_back(command.name);
-    return names;
-}
-
-std::vector<std::string> lastCommandNames(const test::DecodedStream &stream, std::size_t count)
-{
-    const std::vector<std::string> names = commandNames(stream);
-    return {names.end() - static_cast<std::ptrdiff_t>(std::min(count, names.size())), names.end()};
-}
-
-const test::PrintedLine *lineWith(const std::vector<test::PrintedLine> &lines, const std::string &text)
-{
-    const auto found = std::find_if(lines.begin(), lines.end(),
-                                    [&](const test::PrintedLine &line) { return line.text == text; });
-    return found == lines.end() ? nullptr : &*found;
 }
 
 // Supermarket receipts -----------------------------------------------------

@@ -1,5 +1,6 @@
 // The receipt documents against their expected streams, write by write, and
 // what the decoder reads from them.
+#include "document_checks.h"
 #include "expected_stream.h"
 #include "receipt_models.h"
 #include "receipts/atm_receipt.h"
@@ -16,7 +17,11 @@ namespace zel {
 namespace {
 
 using testing::allModels;
+using testing::decoded;
 using testing::defsFor;
+using testing::expectWrites;
+using testing::lastCommandNames;
+using testing::lineWith;
 using testing::LinkRig;
 using testing::ModelCase;
 
@@ -27,26 +32,6 @@ std::vector<Bytes> writesOf(Document document, const GlobalDefs &defs)
     LinkRig rig;
     document(rig.link, defs);
     return rig.serial.writes;
-}
-
-Bytes joined(const std::vector<Bytes> &writes)
-{
-    Bytes all;
-    for (const Bytes &write : writes)
-        all += write;
-    return all;
-}
-
-test::ExpectedStream expected(const std::string &file, const sim::NotationVariables &variables = {})
-{
-    return test::loadExpectedStream(std::string(ZEL_EXPECTED_DIR) + "/" + file, variables);
-}
-
-void expectWrites(const std::string &file, const std::vector<Bytes> &writes, const std::string &what,
-                  const sim::NotationVariables &variables = {})
-{
-    const test::StreamComparison result = test::compareWrites(expected(file, variables), writes);
-    EXPECT_TRUE(result) << what << ": " << result.report;
 }
 
 // One partner flag set on top of a model, and the expected file of the result.
@@ -65,30 +50,6 @@ void expectPartnerVariants(Document document, const ModelCase &model,
         defs.*c.partner = true;
         expectWrites(c.file, writesOf(document, defs), c.file, variables);
     }
-}
-
-test::DecodedStream decoded(const std::vector<Bytes> &writes)
-{
-    test::DecodedStream stream = test::decodeStream(joined(writes));
-    EXPECT_TRUE(stream.ok()) << stream.error;
-    return stream;
-}
-
-std::vector<std::string> lastCommandNames(const test::DecodedStream &stream, std::size_t count)
-{
-    const std::vector<test::DecodedCommand> commands = stream.commands();
-    std::vector<std::string> names;
-    for (std::size_t i = commands.size() - std::min(count, commands.size()); i < commands.size(); ++i)
-        names.push_back(commands[i].name);
-    return names;
-}
-
-const test::PrintedLine *lineWith(const std::vector<test::PrintedLine> &lines, const std::string &text)
-{
-    for (const test::PrintedLine &line : lines)
-        if (line.text == text)
-            return &line;
-    return nullptr;
 }
 
 TEST(PrintLogo, SendsSixWritesWithTheLowByteOfTheModeFourth)
