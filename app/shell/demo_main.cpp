@@ -10,6 +10,7 @@
 #include "link/program_control.h"
 #include "link/prompter.h"
 #include "main_tabs.h"
+#include "maintenance_buttons.h"
 #include "model_window.h"
 #include "program_version.h"
 #include "query_printer.h"
@@ -75,6 +76,7 @@ DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
     if (auto *remoteDiag = findButton(*this, "cmdRemoteDiag"))
         connect(remoteDiag, &QPushButton::clicked, this, &DemoMain::cmdRemoteDiag_Click);
     attachImageCaptureButtons(*this);
+    attachMaintenanceButtons(*this);
 }
 
 DemoMain::~DemoMain() = default;
@@ -156,6 +158,36 @@ void DemoMain::NextPrinterModel()
 void DemoMain::cmdRemoteDiag_Click()
 {
     runPrintJob([this] { printRemoteDiagnostics(services_.link, services_.defs); });
+}
+
+MaintenanceServices DemoMain::maintenanceServices()
+{
+    return {services_.link, services_.prompter, services_.busy};
+}
+
+LogoDownloadServices DemoMain::logoDownloadServices()
+{
+    return {services_.link, services_.prompter, services_.busy, frmWriteMsg_};
+}
+
+bool DemoMain::EraseFlash()
+{
+    return zel::EraseFlash(maintenanceServices(), services_.defs.sModelName, services_.defs.iEraseWaitCount);
+}
+
+void DemoMain::DownloadLogo(const std::string &path, std::uint8_t code)
+{
+    zel::DownloadLogo(logoDownloadServices(), path, code);
+}
+
+void DemoMain::openlogo()
+{
+    zel::openlogo(logoDownloadServices(), services_.defs.sLogoFile);
+}
+
+std::string DemoMain::programFolder() const
+{
+    return programFolder_.empty() ? QCoreApplication::applicationDirPath().toStdString() : programFolder_;
 }
 
 void DemoMain::PrtMsgStart()

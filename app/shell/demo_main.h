@@ -4,6 +4,9 @@
 #pragma once
 
 #include "shell/date_time_strings.h"
+#include "shell/frm_write_msg.h"
+#include "shell/logo_download.h"
+#include "shell/maintenance.h"
 #include "shell/print_message.h"
 
 #include <QMainWindow>
@@ -62,6 +65,18 @@ public:
     // The busy box and busy state the job frames use.
     PrintMessage &printMessage() { return printMessage_; }
 
+    // The flash erase and the logo downloads, for every job that stores logos;
+    // openlogo sends the file named by sLogoFile.
+    bool EraseFlash();
+    void DownloadLogo(const std::string &path, std::uint8_t code);
+    void openlogo();
+    MaintenanceServices maintenanceServices();
+    LogoDownloadServices logoDownloadServices();
+    QtDownloadWindow &frmWriteMsg() { return frmWriteMsg_; }
+    // The folder that holds Logo/: the executable's folder unless set.
+    std::string programFolder() const;
+    void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+
     // Status bar panels, numbered 1 to 5.
     void setPanelText(int panel, const QString &text);
     QString panelText(int panel) const;
@@ -107,6 +122,8 @@ private:
 
     DemoMainServices services_;
     PrintMessage printMessage_;
+    QtDownloadWindow frmWriteMsg_;
+    std::string programFolder_;
     QTabWidget *SSTab1 = nullptr;
     QLabel *Image1 = nullptr;
     std::unique_ptr<ModelWindow> model_;
