@@ -5,6 +5,7 @@
 #include "receipts/two_colour_buttons.h"
 #include "shell/demo_program.h"
 #include "slips/ui/micr_buttons.h"
+#include "slips/ui/passbook_buttons.h"
 #include "slips/ui/slip_document_buttons.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     zel::attachMarketButtons(program.window());
     zel::slips::attachMicrButtons(program.window());
     zel::slips::attachSlipDocumentButtons(program.window());
+    zel::slips::attachPassbookButtons(program.window());
     // The start-up connects to the printer before the window shows; its
     // dialogs and failure boxes come first.
     program.window().startUp();

@@ -1,0 +1,17 @@
+// The drop validation: four lines printed on a deposit slip in the slip
+// station.
+#pragma once
+
+namespace zel {
+class PrinterLink;
+struct GlobalDefs;
+} // namespace zel
+
+namespace zel::slips {
+
+// Prints the validation with the program's date (sDate) and the clamp delay
+// setting, then asks for the paper status and ends the slip; a silent
+// printer costs the status wait.
+void dropVal(PrinterLink &link, const GlobalDefs &defs);
+
+} // namespace zel::slips

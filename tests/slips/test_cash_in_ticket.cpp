@@ -1,0 +1,89 @@
+#include "expected_stream.h"
+#include "shell/date_time_strings.h"
+#include "slips/cash_in_ticket.h"
+#include "support/link_rig.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace zel::slips {
+namespace {
+
+test::ExpectedStream expectedTicket(const sim::NotationVariables &values)
+{
+    return test::loadExpectedStream(ZEL_EXPECTED_DIR "/cash-in-ticket.txt", values);
+}
+
+void expectTicket(const std::vector<Bytes> &writes, const sim::NotationVariables &values)
+{
+    const auto result = test::compareWrites(expectedTicket(values), writes);
+    EXPECT_TRUE(result) << result.report;
+}
+
+const QString dateTime = "12/17/26, 8:05:09 AM";
+
+TEST(CashInTicket, EmptyBoxesPrintTheLabelsAlone)
+{
+    zel::testing::LinkRig rig;
+    printCashInTicket(rig.link, {}, dateTime);
+    expectTicket(rig.serial.writes,
+                 {{"DATETIME", "12/17/26, 8:05:09 AM"}, {"TELLER", ""}, {"ACCOUNT", ""}, {"AMOUNT", ""}});
+    EXPECT_EQ(rig.clock.elapsed(), Milliseconds{0}) << "the ticket waits for nothing";
+}
+
+TEST(CashInTicket, TypedTextGoesOutInThePrintersCodePage)
+{
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        Bytes sent;
+    };
+    const Case cases[] = {
+        {"plain", "25.00", "25.00"},
+        {"pound sign", QString::fromUtf8("£12"), hex("A3") + "12"},
+        {"euro sign", QString::fromUtf8("€5"), hex("80") + "5"},
+        {"accented letter", QString::fromUtf8("Müller"), "M" + hex("FC") + "ller"},
+        {"outside the code page", QString::fromUtf8("中1"), "?1"},
+        {"control characters", QString("1") + QChar(0x1B) + "@" + QChar(0x0A) + QChar(0x7F), "1?@??"},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        zel::testing::LinkRig rig;
+        printCashInTicket(rig.link, {entry.typed, entry.typed, entry.typed}, dateTime);
+        expectTicket(rig.serial.writes, {{"DATETIME", "12/17/26, 8:05:09 AM"},
+                                         {"TELLER", entry.sent},
+                                         {"ACCOUNT", entry.sent},
+                                         {"AMOUNT", entry.sent}});
+    }
+}
+
+TEST(CashInTicket, EachPrintSendsAWholeTicket)
+{
+    zel::testing::LinkRig rig;
+    const CashInEntries entries{"7", "0023456789", "100.00"};
+    printCashInTicket(rig.link, entries, dateTime);
+    printCashInTicket(rig.link, entries, dateTime);
+    test::ExpectedStream two = expectedTicket({{"DATETIME", "12/17/26, 8:05:09 AM"},
+                                               {"TELLER", "7"},
+                                               {"ACCOUNT", "0023456789"},
+                                               {"AMOUNT", "100.00"}});
+    const std::vector<test::ExpectedBlock> one = two.blocks;
+    two.blocks.insert(two.blocks.end(), one.begin(), one.end());
+    const auto result = test::compareWrites(two, rig.serial.writes);
+    EXPECT_TRUE(result) << result.report;
+}
+
+TEST(CashInTicket, DateAndTimeFollowTheRegionalFormsWithoutTimeZone)
+{
+    const LocalDateTime moment{2026, 12, 17, 8, 5, 9};
+    EXPECT_EQ(regionalDateTime(moment, QLocale(QLocale::English, QLocale::UnitedStates)),
+              "12/17/26, 8:05:09 AM");
+    EXPECT_EQ(regionalDateTime(moment, QLocale(QLocale::German, QLocale::Germany)), "17.12.26, 08:05:09");
+    EXPECT_EQ(regionalDateTime({2026, 3, 7, 23, 59, 59}, QLocale(QLocale::English, QLocale::UnitedStates)),
+              "3/7/26, 11:59:59 PM");
+}
+
+} // namespace
+} // namespace zel::slips
