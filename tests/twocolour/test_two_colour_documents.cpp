@@ -48,14 +48,6 @@ GlobalDefs defsWithDate(const testing::ModelCase &model)
     return defs;
 }
 
-Bytes joined(const std::vector<Bytes> &writes)
-{
-    Bytes all;
-    for (const Bytes &write : writes)
-        all += write;
-    return all;
-}
-
 TEST(TwoColourReceipts, EachSendsItsStreamForEveryModel)
 {
     for (const testing::ModelCase &model : testing::allModels)
@@ -176,8 +168,9 @@ TEST(LegacyColorization, SampleReceipt)
     const test::DecodedStream decoded = test::decodeStream(rig.serial.written());
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     for (const test::PrintedLine &line : decoded.lines())
-        if (line.attributes.doubleWidth)
+        if (line.attributes.doubleWidth) {
             EXPECT_LE(line.text.size(), 22u) << "a double-width line fits the paper: " << line.text;
+        }
 }
 
 } // namespace

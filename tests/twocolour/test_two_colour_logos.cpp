@@ -141,8 +141,9 @@ TEST(TwoColourLogos, WaitsOutTheResetsAndTheGs8BStep)
     EXPECT_EQ(rig.timeOf("1B 61 30") - rig.timeOf("1D 8B 0D 45 17"), 15000ms);
     EXPECT_EQ(rig.rig.clock.elapsed() - rig.timeOf("1F 03 16 04 30 A0"), 10000ms) << "L410 settings applied";
     for (const auto &[bytes, depth] : hourglass)
-        if (bytes == "1D 8B 0D 45 17" || bytes == "1B 61 31" || bytes == "1B 61 30")
+        if (bytes == "1D 8B 0D 45 17" || bytes == "1B 61 31" || bytes == "1B 61 30") {
             EXPECT_EQ(depth, 1) << bytes << " under the hourglass";
+        }
 }
 
 TEST(TwoColourLogos, ADeclinedEraseSendsOnlyTheFirstCommandAndChangesNothing)
