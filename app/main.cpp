@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
                                    zel::imaging::ImageFolder(zel::imaging::ImageFolder::userDataFolder()),
                                    QCoreApplication::applicationDirPath().toStdString());
     zel::attachReceiptButtons(program.window());
-    zel::attachTwoColourButtons(program.window(), {QCoreApplication::applicationDirPath().toStdString()});
+    zel::attachTwoColourButtons(program.window());
     zel::attachMarketButtons(program.window());
     zel::slips::attachMicrButtons(program.window());
     zel::slips::attachSlipDocumentButtons(program.window());

@@ -3,6 +3,7 @@
 #include "kvbmp_loader.h"
 #include "link/printer_link.h"
 #include "link/prompter.h"
+#include "shell/download_window.h"
 
 namespace zel {
 namespace {
@@ -10,6 +11,18 @@ namespace {
 constexpr std::int32_t chunkLength = 100;
 // The buffer is ten bytes longer than a chunk, filled with blanks before each read.
 constexpr std::size_t bufferLength = 110;
+
+class UnloadAtEnd
+{
+public:
+    UnloadAtEnd(DownloadWindow &window, const std::string &path) : window_(window) { window_.show(path); }
+    ~UnloadAtEnd() { window_.unload(); }
+    UnloadAtEnd(const UnloadAtEnd &) = delete;
+    UnloadAtEnd &operator=(const UnloadAtEnd &) = delete;
+
+private:
+    DownloadWindow &window_;
+};
 
 class CloseAtEnd
 {
@@ -46,8 +59,10 @@ BatchReaderCalls batchReaderCalls(KvBmpBatchReader &reader)
 }
 
 ColorizationDownload downloadColorizationFile(PrinterLink &link, Prompter &prompter,
-                                              const BatchReaderCalls &reader, const std::string &path)
+                                              DownloadWindow &frmWriteMsg, const BatchReaderCalls &reader,
+                                              const std::string &path)
 {
+    UnloadAtEnd window(frmWriteMsg, path);
     const std::int32_t handle = reader.openForRead(path);
     if (handle == -1)
         return ColorizationDownload::NotOpened;

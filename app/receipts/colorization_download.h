@@ -9,6 +9,7 @@
 
 namespace zel {
 
+class DownloadWindow;
 class KvBmpBatchReader;
 class PrinterLink;
 class Prompter;
@@ -33,9 +34,11 @@ enum class ColorizationDownload {
 };
 
 // The file's chunks in order, each in one transmit; a pause is waited out
-// and then sent as the library delivers it (31 zero bytes). The handle is
-// closed on every way out.
+// and then sent as the library delivers it (31 zero bytes). The download
+// window names the file meanwhile; it is unloaded and the handle closed on
+// every way out.
 ColorizationDownload downloadColorizationFile(PrinterLink &link, Prompter &prompter,
-                                              const BatchReaderCalls &reader, const std::string &path);
+                                              DownloadWindow &frmWriteMsg, const BatchReaderCalls &reader,
+                                              const std::string &path);
 
 } // namespace zel

@@ -6,10 +6,11 @@
 #include "link/printer_link.h"
 #include "link/prompter.h"
 #include "shell/demo_main.h"
+#include "shell/logo_file.h"
+#include "two_colour_logos.h"
 #include "two_colour_receipts.h"
 
 #include <QPushButton>
-#include <filesystem>
 #include <memory>
 
 namespace zel {
@@ -56,19 +57,33 @@ bool wire(DemoMain &main, const char *objectName, std::function<void()> onClick)
     return true;
 }
 
-void downloadColorization(DemoMain &main, KvBmpBatchReader &reader, const std::string &programFolder)
+void downloadColorization(DemoMain &main, KvBmpBatchReader &reader)
 {
-    const std::string path = (std::filesystem::path(programFolder) / "Logo" / colorizationFileName).string();
+    const std::string path = logoFilePath(main.programFolder(), colorizationFileName);
     HourglassHold hold(main.printMessage().busyState());
-    const ColorizationDownload outcome =
-        downloadColorizationFile(main.link(), main.prompter(), batchReaderCalls(reader), path);
+    const ColorizationDownload outcome = downloadColorizationFile(
+        main.link(), main.prompter(), main.frmWriteMsg(), batchReaderCalls(reader), path);
     if (outcome == ColorizationDownload::Sent)
         main.setPanelText(3, "Legacy Colorization");
 }
 
+void downloadLogos(DemoMain &main)
+{
+    const TwoColourLogoServices services{
+        main.link(),
+        main.printMessage().busyState(),
+        [&main] { return main.EraseFlash(); },
+        [&main](const std::string &path, std::uint8_t code) { main.DownloadLogo(path, code); },
+        [&main] { main.openlogo(); },
+        [&main](const std::string &name) { return logoFilePath(main.programFolder(), name); },
+    };
+    if (downloadTwoColourLogos(services, main.defs()))
+        main.setPanelText(3, "Two Color Logos");
+}
+
 } // namespace
 
-int attachTwoColourButtons(DemoMain &main, const TwoColourFiles &files)
+int attachTwoColourButtons(DemoMain &main, const std::string &bitmapLibrary)
 {
     int found = 0;
     for (const ReceiptButton &receipt : receiptButtons)
@@ -92,10 +107,12 @@ int attachTwoColourButtons(DemoMain &main, const TwoColourFiles &files)
         [&main](const std::string &text, const std::string &title) {
             main.prompter().show({text, title, MessageIcon::None, MessageButtons::Ok});
         },
-        files.bitmapLibrary);
-    found += wire(main, "cmdLegDownload", [&main, reader, folder = files.programFolder] {
-        main.runQuietJob([&] { downloadColorization(main, *reader, folder); });
+        bitmapLibrary);
+    found += wire(main, "cmdLegDownload", [&main, reader] {
+        main.runQuietJob([&main, reader] { downloadColorization(main, *reader); });
     });
+
+    found += wire(main, "cmdDownload2C", [&main] { main.runQuietJob([&main] { downloadLogos(main); }); });
     return found;
 }
 

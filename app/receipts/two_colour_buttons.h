@@ -10,14 +10,11 @@ namespace zel {
 
 class DemoMain;
 
-struct TwoColourFiles
-{
-    std::string programFolder; // its Logo folder holds the logo files and the colorization file
-    std::string bitmapLibrary = KvBmpBatchReader::defaultLibraryPath();
-};
-
 // Connects every button found on `main` by object name; returns how many
-// were found.
-int attachTwoColourButtons(DemoMain &main, const TwoColourFiles &files);
+// were found. The logo files and the colorization file come from the Logo
+// folder of the window's program folder; the batch readers from the bitmap
+// library at `bitmapLibrary`.
+int attachTwoColourButtons(DemoMain &main,
+                           const std::string &bitmapLibrary = KvBmpBatchReader::defaultLibraryPath());
 
 } // namespace zel

@@ -2,6 +2,7 @@
 // pauses waited out on virtual time, and the handle closed on every way out.
 #include "bmp_builder.h"
 #include "link/link_error.h"
+#include "maintenance/maintenance_fixture.h"
 #include "receipts/colorization_download.h"
 #include "receipts/kvbmp_loader.h"
 #include "support/link_rig.h"
@@ -33,6 +34,7 @@ struct DownloadRig
                             },
                             KVBMP_LIBRARY};
     std::vector<Milliseconds> writeTimes;
+    testing::RecordingDownloadWindow window;
 
     DownloadRig()
     {
@@ -42,7 +44,7 @@ struct DownloadRig
     ColorizationDownload download(const std::string &content)
     {
         test::writeFile(folder / "chromlet.cpb", content);
-        return downloadColorizationFile(rig.link, rig.prompter, batchReaderCalls(reader),
+        return downloadColorizationFile(rig.link, rig.prompter, window, batchReaderCalls(reader),
                                         (folder / "chromlet.cpb").string());
     }
 };
@@ -70,6 +72,9 @@ TEST(ColorizationDownload, SendsEachChunkAndWaitsForThePrinterAtEveryPause)
         EXPECT_EQ(download.download(c.file), ColorizationDownload::Sent) << c.name;
         EXPECT_EQ(download.rig.serial.writes, c.writes) << c.name;
         EXPECT_TRUE(download.libraryBoxes.empty()) << c.name;
+        EXPECT_EQ(download.window.events,
+                  (std::vector<std::string>{"show " + (download.folder / "chromlet.cpb").string(), "unload"}))
+            << c.name;
         for (std::size_t i = 0; i < download.writeTimes.size(); ++i) {
             const Milliseconds before = i == 0 ? 0ms : download.writeTimes[i - 1];
             const bool waited = std::find(c.afterWait.begin(), c.afterWait.end(), i) != c.afterWait.end();
@@ -82,13 +87,14 @@ TEST(ColorizationDownload, SendsEachChunkAndWaitsForThePrinterAtEveryPause)
 TEST(ColorizationDownload, AFileThatCannotBeOpenedSendsNothingAndReportsOnce)
 {
     DownloadRig download;
-    const ColorizationDownload outcome =
-        downloadColorizationFile(download.rig.link, download.rig.prompter, batchReaderCalls(download.reader),
-                                 (download.folder / "missing.cpb").string());
+    const ColorizationDownload outcome = downloadColorizationFile(
+        download.rig.link, download.rig.prompter, download.window, batchReaderCalls(download.reader),
+        (download.folder / "missing.cpb").string());
     EXPECT_EQ(outcome, ColorizationDownload::NotOpened);
     EXPECT_TRUE(download.rig.serial.writes.empty());
     ASSERT_EQ(download.libraryBoxes.size(), 1u);
     EXPECT_EQ(download.libraryBoxes[0].title, "BatchMode Open for Read");
+    EXPECT_FALSE(download.window.shown);
 }
 
 // A reader that hands out scripted chunks and records the calls.
@@ -129,7 +135,8 @@ TEST(ColorizationDownload, AReadErrorEndsTheDownloadKeepingWhatWasSent)
     LinkRig rig;
     ScriptedReader reader;
     reader.chunks = {{1, "first", 5}, {0, "", 0}, {1, "never", 5}};
-    EXPECT_EQ(downloadColorizationFile(rig.link, rig.prompter, reader.calls(), "c.cpb"),
+    testing::RecordingDownloadWindow window;
+    EXPECT_EQ(downloadColorizationFile(rig.link, rig.prompter, window, reader.calls(), "c.cpb"),
               ColorizationDownload::Sent);
     EXPECT_EQ(rig.serial.writes, std::vector<Bytes>{"first"});
     EXPECT_EQ(reader.closed, std::vector<std::int32_t>{7});
@@ -142,8 +149,10 @@ TEST(ColorizationDownload, AChunkLongerThanAskedIsRefused)
         ScriptedReader reader;
         reader.chunks = {{1, "ok", 2}, {1, "", length}, {1, "after", 5}};
         rig.prompter.answers.push_back(MessageAnswer::Ok);
-        EXPECT_EQ(downloadColorizationFile(rig.link, rig.prompter, reader.calls(), "c.cpb"),
+        testing::RecordingDownloadWindow window;
+        EXPECT_EQ(downloadColorizationFile(rig.link, rig.prompter, window, reader.calls(), "c.cpb"),
                   ColorizationDownload::BadChunk);
+        EXPECT_FALSE(window.shown);
         EXPECT_EQ(rig.serial.writes, std::vector<Bytes>{"ok"}) << length;
         ASSERT_EQ(rig.prompter.shown.size(), 1u);
         EXPECT_EQ(rig.prompter.shown[0].title, "Legacy Colorization");
@@ -157,8 +166,11 @@ TEST(ColorizationDownload, ALinkFailureStillClosesTheFile)
     ScriptedReader reader;
     reader.chunks = {{1, "one", 3}, {1, "two", 3}};
     rig.serial.beforeTransmit = [&](const Bytes &bytes) { rig.serial.failTransmit = bytes == "two"; };
-    EXPECT_THROW(downloadColorizationFile(rig.link, rig.prompter, reader.calls(), "c.cpb"), LinkError);
+    testing::RecordingDownloadWindow window;
+    EXPECT_THROW(downloadColorizationFile(rig.link, rig.prompter, window, reader.calls(), "c.cpb"),
+                 LinkError);
     EXPECT_EQ(reader.closed, std::vector<std::int32_t>{7});
+    EXPECT_EQ(window.events, (std::vector<std::string>{"show c.cpb", "unload"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // window, on link fakes; and end to end against the virtual printer.
 #include "bmp_builder.h"
 #include "expected_stream.h"
+#include "receipts/receipt_models.h"
 #include "receipts/two_colour_buttons.h"
 #include "shell/shell_rig.h"
 
@@ -24,7 +25,8 @@ struct ButtonRig : testing::ShellRig
         defs.sDate = "03-07-2026";
         defs.sTime = "23:59:58";
         std::filesystem::create_directory(programFolder / "Logo");
-        attached = attachTwoColourButtons(window, {programFolder.path().string(), KVBMP_LIBRARY});
+        window.setProgramFolder(programFolder.path().string());
+        attached = attachTwoColourButtons(window, KVBMP_LIBRARY);
     }
 
     void click(const char *objectName)
@@ -64,7 +66,7 @@ TEST(TwoColourButtons, EachButtonSendsItsJobHoldingTheBusyState)
 {
     for (const ButtonCase &c : printingButtons) {
         ButtonRig rig;
-        EXPECT_EQ(rig.attached, 12);
+        EXPECT_EQ(rig.attached, 13);
         std::vector<bool> boxAtWrite;
         rig.serial.beforeTransmit = [&](const Bytes &) {
             EXPECT_TRUE(rig.window.busy()) << c.button;
@@ -90,7 +92,9 @@ TEST(TwoColourButtons, DoNothingWhileAnotherJobRuns)
     for (const ButtonCase &c : printingButtons)
         rig.click(c.button);
     rig.click("cmdLegDownload");
+    rig.click("cmdDownload2C");
     EXPECT_TRUE(rig.serial.writes.empty());
+    EXPECT_TRUE(rig.prompter.shown.empty());
     EXPECT_TRUE(rig.window.printMessage().boxShown());
     rig.window.PrtMsgEnd();
 }
@@ -104,6 +108,7 @@ TEST(TwoColourButtons, ColorizationDownloadSendsTheFileFromTheLogoFolder)
     EXPECT_EQ(rig.window.panelText(3), "Legacy Colorization");
     EXPECT_FALSE(rig.window.busy());
     EXPECT_TRUE(rig.prompter.shown.empty());
+    EXPECT_EQ(rig.window.frmWriteMsg().window(), nullptr) << "the download window is unloaded";
 }
 
 TEST(TwoColourButtons, ColorizationDownloadWithoutTheFileShowsTheLibraryBoxAndClaimsNothing)
@@ -129,6 +134,93 @@ TEST(TwoColourButtons, ALinkFailureEndsTheJobWithOneBox)
     EXPECT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_FALSE(rig.window.busy());
     EXPECT_FALSE(rig.window.printMessage().boxShown());
+}
+
+// The files of the Logo folder for the logo download: each holds its name
+// followed by " data".
+const char *const logoFiles[] = {"haldovane_14.lgo",   "haldovanewm_13.lgo", "j4_grocery_1_Mod.lgo",
+                                 "VO396Light.lgo",     "VeskOrranCoup.lgo",  "VeskOrranWatermark1.lgo",
+                                 "Zel Logo Color.lgo", "margin3.lgo",        "bankingCoupfix.lgo",
+                                 "signature_0.lgo",    "Zel Logo Mono65.bmp"};
+
+struct LogoDownloadRig : ButtonRig
+{
+    explicit LogoDownloadRig(const testing::ModelCase &model)
+    {
+        defs.bModelL410 = false;
+        defs.*model.flag = true;
+        defs.sModelName = model.name;
+        defs.iEraseWaitCount = 5;
+        defs.bSignatureLogo = false;
+        for (const char *name : logoFiles)
+            test::writeFile(programFolder / "Logo" / name, std::string(name) + " data");
+        serial.answer(hex("1D 40 31"), hex("01"), 3000ms);
+    }
+};
+
+const testing::ModelCase &modelNamed(const std::string &name)
+{
+    for (const testing::ModelCase &model : testing::allModels)
+        if (name == model.name)
+            return model;
+    throw std::invalid_argument("no model " + name);
+}
+
+TEST(TwoColourLogoDownload, StoresEachModelsLogosAfterTheConfirmedErase)
+{
+    const struct
+    {
+        const char *model;
+        const char *file;
+    } cases[] = {
+        {"K310", "two-colour-logos-k310.txt"},
+        {"K330", "two-colour-logos-k330.txt"},
+        {"L410", "two-colour-logos-l410.txt"},
+    };
+    for (const auto &c : cases) {
+        LogoDownloadRig rig(modelNamed(c.model));
+        rig.prompter.answers.push_back(MessageAnswer::Yes);
+        rig.click("cmdDownload2C");
+        const test::StreamComparison result = test::compareWrites(
+            test::loadExpectedStream(std::string(ZEL_EXPECTED_DIR) + "/" + c.file), rig.serial.writes);
+        EXPECT_TRUE(result) << c.model << ": " << result.report;
+        ASSERT_EQ(rig.prompter.shown.size(), 1u) << c.model;
+        EXPECT_EQ(rig.prompter.shown[0].title, "Warning!");
+        EXPECT_EQ(rig.window.panelText(3), "Two Color Logos") << c.model;
+        EXPECT_TRUE(rig.defs.bSignatureLogo) << c.model;
+        EXPECT_EQ(rig.defs.sLogoFile, (rig.programFolder / "Logo" / "Zel Logo Mono65.bmp").string())
+            << c.model;
+        EXPECT_FALSE(rig.window.busy()) << c.model;
+    }
+}
+
+TEST(TwoColourLogoDownload, ADeclinedEraseSendsOnlyTheFirstCommand)
+{
+    LogoDownloadRig rig(modelNamed("L410"));
+    rig.window.setPanelText(3, "before");
+    rig.prompter.answers.push_back(MessageAnswer::No);
+    rig.click("cmdDownload2C");
+    EXPECT_EQ(rig.serial.writes, std::vector<Bytes>{hex("1D 22 31")});
+    EXPECT_EQ(rig.window.panelText(3), "before");
+    EXPECT_FALSE(rig.defs.bSignatureLogo);
+    EXPECT_TRUE(rig.defs.sLogoFile.empty());
+    EXPECT_FALSE(rig.window.busy());
+}
+
+TEST(TwoColourLogoDownload, AMissingLogoFileIsReportedAndTheJobGoesOn)
+{
+    LogoDownloadRig rig(modelNamed("K310"));
+    std::filesystem::remove(rig.programFolder / "Logo" / "j4_grocery_1_Mod.lgo");
+    rig.prompter.answers = {MessageAnswer::Yes, MessageAnswer::Ok};
+    rig.click("cmdDownload2C");
+    const test::StreamComparison result = test::compareWrites(
+        test::loadExpectedStream(std::string(ZEL_EXPECTED_DIR) + "/two-colour-logos-k310-missing.txt"),
+        rig.serial.writes);
+    EXPECT_TRUE(result) << result.report;
+    ASSERT_EQ(rig.prompter.shown.size(), 2u);
+    EXPECT_EQ(rig.prompter.shown[1].title, "Logo Error");
+    EXPECT_NE(rig.prompter.shown[1].text.find("j4_grocery_1_Mod.lgo"), std::string::npos);
+    EXPECT_EQ(rig.window.panelText(3), "Two Color Logos");
 }
 
 } // namespace

@@ -32,6 +32,7 @@ struct PrinterOverTcp
         printer = std::make_unique<sim::VirtualPrinter>(options);
         printer->start();
         std::filesystem::create_directory(programFolder / "Logo");
+        rig.window.setProgramFolder(programFolder.path().string());
     }
     std::unique_ptr<sim::VirtualPrinter> printer;
     testing::TcpWindowRig rig;
@@ -45,7 +46,7 @@ TEST(TwoColourOverTcp, VeskOrranReceiptReachesThePrinter)
     run.rig.defs.sTime = "12:00:00";
     run.rig.connectTo(run.printer->tcpPort());
     ASSERT_EQ(run.rig.tcp.State(), SocketState::Connected);
-    ASSERT_EQ(attachTwoColourButtons(run.rig.window, {run.programFolder.path().string(), KVBMP_LIBRARY}), 12);
+    ASSERT_EQ(attachTwoColourButtons(run.rig.window, KVBMP_LIBRARY), 13);
     run.printer->clearRecording();
     run.rig.window.findChild<QPushButton *>("cmdVeskOrran")->click();
 
@@ -61,7 +62,7 @@ TEST(TwoColourOverTcp, ColorizationFileReachesThePrinterWithItsPauses)
     PrinterOverTcp run;
     run.rig.connectTo(run.printer->tcpPort());
     ASSERT_EQ(run.rig.tcp.State(), SocketState::Connected);
-    ASSERT_EQ(attachTwoColourButtons(run.rig.window, {run.programFolder.path().string(), KVBMP_LIBRARY}), 12);
+    ASSERT_EQ(attachTwoColourButtons(run.rig.window, KVBMP_LIBRARY), 13);
     const Bytes settings = hex("1F 03 16 01 01 30 1D FF");
     test::writeFile(run.programFolder / "Logo/chromlet.cpb",
                     settings + marker + std::string(150, 'x') + marker);
@@ -72,6 +73,39 @@ TEST(TwoColourOverTcp, ColorizationFileReachesThePrinterWithItsPauses)
     ASSERT_TRUE(run.printer->waitForReceived(sent.size(), 10000ms));
     EXPECT_EQ(run.printer->received(), sent);
     EXPECT_EQ(run.rig.window.panelText(3), "Legacy Colorization");
+}
+
+TEST(TwoColourOverTcp, TwoColourLogoDownloadForK330ReachesThePrinter)
+{
+    PrinterOverTcp run;
+    run.rig.defs.bModelK330 = true;
+    run.rig.defs.sModelName = "K330";
+    run.rig.defs.iEraseWaitCount = 5;
+    for (const char *name : {"VO396Light.lgo", "VeskOrranCoup.lgo", "VeskOrranWatermark1.lgo",
+                             "signature_0.lgo", "Zel Logo Mono65.bmp"})
+        test::writeFile(run.programFolder / "Logo" / name, std::string(name) + " data");
+    run.rig.connectTo(run.printer->tcpPort());
+    ASSERT_EQ(run.rig.tcp.State(), SocketState::Connected);
+    ASSERT_EQ(attachTwoColourButtons(run.rig.window, KVBMP_LIBRARY), 13);
+    run.printer->clearRecording();
+
+    // The erase answer comes in real time; every later wait runs in virtual time.
+    bool answered = false;
+    run.rig.pump.settled = [&] {
+        answered = answered || run.rig.tcp.InputDataLen() > 0;
+        return answered;
+    };
+    run.rig.prompter.answers.push_back(MessageAnswer::Yes);
+    run.rig.window.findChild<QPushButton *>("cmdDownload2C")->click();
+
+    const test::ExpectedStream stream =
+        test::loadExpectedStream(ZEL_EXPECTED_DIR "/two-colour-logos-k330.txt");
+    ASSERT_TRUE(run.printer->waitForReceived(stream.bytes().size(), 10000ms));
+    const test::StreamComparison result = test::compareStream(stream, run.printer->received());
+    EXPECT_TRUE(result) << result.report;
+    EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << "only the erase warning";
+    EXPECT_EQ(run.rig.window.panelText(3), "Two Color Logos");
+    EXPECT_FALSE(run.rig.window.busy());
 }
 
 } // namespace
