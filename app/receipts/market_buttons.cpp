@@ -5,6 +5,7 @@
 #include "shell/demo_main.h"
 #include "supermarket_receipt.h"
 #include "two_part_receipt.h"
+#include "uk_bodies.h"
 
 #include <QPushButton>
 #include <span>
@@ -20,8 +21,6 @@ struct FramedButton
     DatedDocument body;
 };
 
-// The UK bodies of these two buttons are not part of this build, so they run
-// their ordinary body in every edition.
 constexpr FramedButton framedButtons[] = {
     {"CmdDblRect", doubleRecpt},
     {"CmdLong", CleanReceipt},
@@ -59,6 +58,7 @@ void runFramed(DemoMain &main, const FramedButton &button)
 {
     ReceiptJob job;
     job.body = [&main, button] { button.body(main.link(), main.defs(), main.timeSource()()); };
+    job.ukBody = ukBodyOf(main, button.objectName);
     runReceiptJob(main.printMessage(), main.prompter(), main.link(), main.defs(), job);
 }
 

@@ -5,6 +5,7 @@
 #include "products_sheet.h"
 #include "receipt_frame.h"
 #include "shell/demo_main.h"
+#include "uk_bodies.h"
 
 #include <QPushButton>
 
@@ -20,8 +21,6 @@ struct SampleButton
     Document body;
 };
 
-// The UK bodies of "Products" and "Sample " are not part of this build, so
-// those buttons run their ordinary body in every edition.
 constexpr SampleButton sampleButtons[] = {
     {"CmdRect", ReceiptBoxOrder::First, barCode},
     {"CmdRectLogo", ReceiptBoxOrder::AfterStationSelect, barcode2},
@@ -42,6 +41,7 @@ int attachReceiptButtons(DemoMain &main)
             ReceiptJob job;
             job.boxOrder = sample.boxOrder;
             job.body = [&main, sample] { sample.body(main.link(), main.defs()); };
+            job.ukBody = ukBodyOf(main, sample.objectName);
             runReceiptJob(main.printMessage(), main.prompter(), main.link(), main.defs(), job);
         });
     }

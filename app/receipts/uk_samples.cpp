@@ -5,6 +5,7 @@
 #include "link/prompter.h"
 #include "mono_bitmap_bands.h"
 #include "receipt_text.h"
+#include "shell/logo_file.h"
 #include "shell/program_version.h"
 
 #include <string_view>
@@ -46,10 +47,10 @@ void sendHolder(PrinterLink &link)
 
 } // namespace
 
-void DownloadUkLogos(const LogoDownload &DownloadLogo, const std::filesystem::path &logoFolder)
+void DownloadUkLogos(const LogoDownload &DownloadLogo, const std::string &programFolder)
 {
-    DownloadLogo((logoFolder / "BKQLogo.lgo").string(), 240);
-    DownloadLogo((logoFolder / "QLQLTLogo.lgo").string(), 242);
+    DownloadLogo(logoFilePath(programFolder, "BKQLogo.lgo"), 240);
+    DownloadLogo(logoFilePath(programFolder, "QLQLTLogo.lgo"), 242);
 }
 
 void PrintUkLogo(PrinterLink &link)
@@ -88,7 +89,7 @@ void PrintUkPostageSlip(PrinterLink &link)
     link.Transmit(printStoredLogo240());
 }
 
-void PrintUkLicenceSlip(PrinterLink &link, Prompter &prompter, const std::filesystem::path &logoFolder)
+void PrintUkLicenceSlip(PrinterLink &link, Prompter &prompter, const std::string &programFolder)
 {
     link.Transmit(cmd::clampDelay(0x10, 0x10));
     link.Transmit(cmd::selectStation(StationSelect::Slip));
@@ -97,7 +98,7 @@ void PrintUkLicenceSlip(PrinterLink &link, Prompter &prompter, const std::filesy
     link.Transmit(cmd::printMode(PrintMode::Emphasized) + pound + "4.09");
     link.Transmit(cmd::printMode(PrintMode::Normal) + lineFeeds(2));
     sendHolder(link);
-    const std::filesystem::path picture = logoFolder / "QuarneMonoSmall.b2a";
+    const std::string picture = logoFilePath(programFolder, "QuarneMonoSmall.b2a");
     if (const std::optional<std::string> problem = PrintMonoBmp(link, picture))
         prompter.show(Message{"The picture could not be printed.\n" + *problem, programTitle,
                               MessageIcon::Exclamation});

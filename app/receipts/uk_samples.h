@@ -1,11 +1,10 @@
 // The UK edition's samples on model K310, run by the four retail buttons in
 // place of their usual documents: a logo download, a logo print, a
 // postage-paid slip and a fishing-licence slip ending with a band-printed
-// picture. Files come from the program's Logo folder.
+// picture. Files come from the Logo folder of the program's folder.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -18,11 +17,11 @@ class Prompter;
 using LogoDownload = std::function<void(const std::string &path, std::uint8_t code)>;
 
 // Stores "BKQLogo.lgo" as logo 240 and "QLQLTLogo.lgo" as logo 242.
-void DownloadUkLogos(const LogoDownload &DownloadLogo, const std::filesystem::path &logoFolder);
+void DownloadUkLogos(const LogoDownload &DownloadLogo, const std::string &programFolder);
 // Prints stored logo 240.
 void PrintUkLogo(PrinterLink &link);
 void PrintUkPostageSlip(PrinterLink &link);
 // A picture that cannot be printed is reported in a box; the slip still ends.
-void PrintUkLicenceSlip(PrinterLink &link, Prompter &prompter, const std::filesystem::path &logoFolder);
+void PrintUkLicenceSlip(PrinterLink &link, Prompter &prompter, const std::string &programFolder);
 
 } // namespace zel

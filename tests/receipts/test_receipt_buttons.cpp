@@ -1,6 +1,7 @@
 // The sample buttons of the receipt tab on the main window, on link fakes.
 #include "expected_stream.h"
 #include "receipt_buttons_rig.h"
+#include "receipts/market_buttons.h"
 #include "receipts/receipt_buttons.h"
 #include "shell/shell_rig.h"
 
@@ -50,6 +51,31 @@ TEST(ReceiptButtons, EachButtonSendsTheFrameAndItsDocument)
         EXPECT_TRUE(result) << c.button << ": " << result.report;
         EXPECT_FALSE(rig.busy.busy()) << c.button;
         EXPECT_TRUE(rig.prompter.shown.empty()) << c.button;
+    }
+}
+
+TEST(ReceiptButtons, TheUkEditionOnK310RunsTheUkSamplesInTheFrame)
+{
+    const struct
+    {
+        const char *button;
+        const char *document;
+    } cases[] = {
+        {"CmdRectLogo", "uk-logo.txt"},
+        {"CmdDblRect", "uk-postage-slip.txt"},
+    };
+    for (const auto &c : cases) {
+        for (bool ukEdition : {true, false}) {
+            ButtonRig rig;
+            attachMarketButtons(rig.window);
+            rig.defs.bModelK360 = false;
+            rig.defs.bModelK310 = true;
+            rig.defs.bUkEdition = ukEdition;
+            receiptButton(rig.window, c.button)->click();
+            const test::StreamComparison result =
+                test::compareWrites(buttonStream(c.document), rig.serial.writes);
+            EXPECT_EQ(bool(result), ukEdition) << c.button << ": " << result.report;
+        }
     }
 }
 

@@ -132,22 +132,23 @@ const sim::NotationVariables holder{{"ADDRESS1", std::string(38, ' ') + "4 MILL 
                                     {"ADDRESS4", std::string(38, ' ') + "NS7 2QD"},
                                     {"BIRTHDATE", "12/03/1961"}};
 
-TEST(UkSamples, LicenceSlipEndsWithItsPictureInBands)
+TEST(UkSamples, LicenceSlipEndsWithItsPictureInBandsFoundWithoutRegardToCase)
 {
-    test::TempFolder logoFolder;
-    test::writeFile(logoFolder / "QuarneMonoSmall.b2a", picture(8, 8, 0).bytes());
+    test::TempFolder programFolder;
+    std::filesystem::create_directory(programFolder / "logo");
+    test::writeFile(programFolder / "logo" / "quarnemonosmall.B2A", picture(8, 8, 0).bytes());
     LinkRig rig;
-    PrintUkLicenceSlip(rig.link, rig.prompter, logoFolder.path());
+    PrintUkLicenceSlip(rig.link, rig.prompter, programFolder.path().string());
     expectWrites("uk-licence-slip.txt", rig.serial.writes, holder);
     EXPECT_TRUE(rig.prompter.shown.empty());
 }
 
 TEST(UkSamples, AMissingPictureIsReportedAndTheSlipStillEnds)
 {
-    test::TempFolder logoFolder;
+    test::TempFolder programFolder;
     LinkRig rig;
     rig.prompter.answers.push_back(MessageAnswer::Ok);
-    PrintUkLicenceSlip(rig.link, rig.prompter, logoFolder.path());
+    PrintUkLicenceSlip(rig.link, rig.prompter, programFolder.path().string());
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_NE(rig.prompter.shown[0].text.find("QuarneMonoSmall.b2a"), std::string::npos);
     ASSERT_FALSE(rig.serial.writes.empty());
@@ -159,9 +160,10 @@ TEST(UkSamples, LogoDownloadStoresBothFilesUnderTheirNumbers)
 {
     std::vector<std::pair<std::string, int>> downloads;
     DownloadUkLogos([&](const std::string &path, std::uint8_t code) { downloads.emplace_back(path, code); },
-                    "/opt/demo/Logo");
-    EXPECT_EQ(downloads, (std::vector<std::pair<std::string, int>>{{"/opt/demo/Logo/BKQLogo.lgo", 240},
-                                                                   {"/opt/demo/Logo/QLQLTLogo.lgo", 242}}));
+                    "/nonexistent/demo");
+    EXPECT_EQ(downloads,
+              (std::vector<std::pair<std::string, int>>{{"/nonexistent/demo/Logo/BKQLogo.lgo", 240},
+                                                        {"/nonexistent/demo/Logo/QLQLTLogo.lgo", 242}}));
 }
 
 } // namespace
