@@ -1,6 +1,7 @@
 #include "frm_print_msg.h"
 
 #include "form_center.h"
+#include "window_heading.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,17 +23,7 @@ FrmPrintMsg::FrmPrintMsg() : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint)
     setObjectName("FrmPrintMsg");
     setWindowTitle("Printing...");
     setFixedSize(boxWidth, boxHeight);
-    auto *label = new QLabel("Printing Transaction...", this);
-    label->setObjectName("Label1");
-    label->setAlignment(Qt::AlignCenter);
-    QFont font("Times New Roman");
-    font.setPointSizeF(14.25);
-    font.setBold(true);
-    label->setFont(font);
-    // The colour is kept as blue-green-red &H00404000&, a dark cyan.
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x00, 0x40, 0x40));
-    label->setPalette(palette);
+    QLabel *label = windowHeading(this, "Printing Transaction...", 14.25);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
 }

@@ -1,5 +1,7 @@
 #include "frm_write_msg.h"
 
+#include "window_heading.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -28,17 +30,7 @@ FrmWriteMsg::FrmWriteMsg() : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint)
     setObjectName("frmWriteMsg");
     setWindowTitle("Downloading...");
     setMinimumSize(windowWidth, windowHeight);
-    auto *heading = new QLabel("Downloading Logos...", this);
-    heading->setObjectName("Label1");
-    heading->setAlignment(Qt::AlignCenter);
-    QFont font("Times New Roman");
-    font.setPointSizeF(13.5);
-    font.setBold(true);
-    heading->setFont(font);
-    // The colour is kept as blue-green-red &H00404000&, a dark cyan.
-    QPalette palette = heading->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x00, 0x40, 0x40));
-    heading->setPalette(palette);
+    QLabel *heading = windowHeading(this, "Downloading Logos...", 13.5);
     lblFileName_ = new QLabel(this);
     lblFileName_->setObjectName("lblFileName");
     lblFileName_->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 
 #include "link/commands.h"
 #include "link/printer_link.h"
+#include "link/timer_waits.h"
 #include "shell/demo_main.h"
 #include "shell/global_defs.h"
 #include "shell/job_frame.h"
@@ -10,18 +11,6 @@
 #include <QPushButton>
 
 namespace zel {
-namespace {
-
-// A fixed pause on Timer1, letting events run.
-void pause(PrinterLink &link, std::int32_t ms)
-{
-    link.Timer1().setInterval(ms);
-    link.Timer1().setEnabled(true);
-    while (link.Timer1().Enabled())
-        link.waitStep();
-}
-
-} // namespace
 
 void captureImage(PrinterLink &link, std::int16_t iClampDelay)
 {
@@ -29,7 +18,7 @@ void captureImage(PrinterLink &link, std::int16_t iClampDelay)
     // The clamp delay goes as set, whatever its value.
     link.Transmit(hex("1B 66 00") + byte(static_cast<std::uint8_t>(iClampDelay)));
     link.Transmit(cmd::captureCheckImage());
-    pause(link, captureWaitMs);
+    pauseOnTimer1(link, captureWaitMs);
     link.Transmit(cmd::slipEnd());
 }
 
@@ -38,7 +27,7 @@ void resendImage(PrinterLink &link)
     link.PurgeInComm();
     link.Transmit(cmd::resendImage(0x0B));
     link.Transmit(cmd::resendImage(0x06));
-    pause(link, resendWaitMs);
+    pauseOnTimer1(link, resendWaitMs);
 }
 
 void attachImageCaptureButtons(DemoMain &main)

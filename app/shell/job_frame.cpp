@@ -3,6 +3,7 @@
 #include "busy_state.h"
 #include "link/link_error.h"
 #include "link/prompter.h"
+#include "link/scope_end.h"
 #include "print_message.h"
 
 #include <optional>
@@ -20,19 +21,6 @@ std::optional<std::string> failureOf(const std::function<void()> &operation)
         return std::string(failure.what());
     }
 }
-
-// Ends a hold on every way out of a job, so a failure never leaves the program busy.
-template <typename Release> class ScopeEnd
-{
-public:
-    explicit ScopeEnd(Release release) : release_(std::move(release)) {}
-    ~ScopeEnd() { release_(); }
-    ScopeEnd(const ScopeEnd &) = delete;
-    ScopeEnd &operator=(const ScopeEnd &) = delete;
-
-private:
-    Release release_;
-};
 
 } // namespace
 

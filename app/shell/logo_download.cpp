@@ -5,11 +5,14 @@
 #include "link/commands.h"
 #include "link/printer_link.h"
 #include "link/prompter.h"
+#include "link/scope_end.h"
+#include "link/timer_waits.h"
 #include "logo_file.h"
 #include "program_version.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace zel {
@@ -18,30 +21,21 @@ namespace {
 constexpr std::int32_t timerRestIntervalMs = 1000;
 constexpr std::int32_t settleTenths = 10;
 
-// Shows the download window for as long as it lives, so every way out of a
-// download unloads it.
-class DownloadWindowShown
+// Runs `send` with the download window naming `path` and the hourglass,
+// both released on every way out, then shows the box of the failure `send`
+// returns, if any.
+void runDownload(const LogoDownloadServices &services, const std::string &path,
+                 const std::function<std::optional<Message>()> &send)
 {
-public:
-    DownloadWindowShown(DownloadWindow &window, const std::string &path) : window_(window)
+    std::optional<Message> failure;
     {
-        window_.show(path);
+        HourglassHold hourglass(services.busy);
+        services.frmWriteMsg.show(path);
+        ScopeEnd unload([&services] { services.frmWriteMsg.unload(); });
+        failure = send();
     }
-    ~DownloadWindowShown() { window_.unload(); }
-    DownloadWindowShown(const DownloadWindowShown &) = delete;
-    DownloadWindowShown &operator=(const DownloadWindowShown &) = delete;
-
-private:
-    DownloadWindow &window_;
-};
-
-// A fixed pause on Timer1, letting events run.
-void pauseOnTimer1(PrinterLink &link, std::int32_t ms)
-{
-    link.Timer1().setInterval(ms);
-    link.Timer1().setEnabled(true);
-    while (link.Timer1().Enabled())
-        link.waitStep();
+    if (failure)
+        services.prompter.show(*failure);
 }
 
 bool pausesAfterChunks(CommMode mode)
@@ -118,28 +112,20 @@ void DownloadLogo(const LogoDownloadServices &services, const std::string &path,
     link.WaitForPrinter();
     link.PurgeInComm();
     link.PurgeOutComm();
-    std::optional<Message> failure;
-    {
-        HourglassHold hourglass(services.busy);
-        DownloadWindowShown shown(services.frmWriteMsg, path);
+    runDownload(services, path, [&]() -> std::optional<Message> {
         LogoFile file(path);
-        if (file.error() != 0) {
-            failure = failureMessageFor(file, path);
-        } else {
-            link.Transmit(cmd::logoSelect(code));
-            if (sendPacedChunks(link, file)) {
-                link.Timer1().setInterval(timerRestIntervalMs);
-                while (link.CommIsBusy())
-                    link.waitStep();
-                file.close();
-                link.WaitTime(settleTenths);
-            } else {
-                failure = logoFileUnreadableMessage(path);
-            }
-        }
-    }
-    if (failure)
-        services.prompter.show(*failure);
+        if (file.error() != 0)
+            return failureMessageFor(file, path);
+        link.Transmit(cmd::logoSelect(code));
+        if (!sendPacedChunks(link, file))
+            return logoFileUnreadableMessage(path);
+        link.Timer1().setInterval(timerRestIntervalMs);
+        while (link.CommIsBusy())
+            link.waitStep();
+        file.close();
+        link.WaitTime(settleTenths);
+        return std::nullopt;
+    });
 }
 
 void openlogo(const LogoDownloadServices &services, const std::string &sLogoFile)
@@ -147,10 +133,7 @@ void openlogo(const LogoDownloadServices &services, const std::string &sLogoFile
     PrinterLink &link = services.link;
     link.PurgeInComm();
     link.PurgeOutComm();
-    std::optional<Message> failure;
-    {
-        HourglassHold hourglass(services.busy);
-        DownloadWindowShown shown(services.frmWriteMsg, sLogoFile);
+    runDownload(services, sLogoFile, [&]() -> std::optional<Message> {
         LogoFile file(sLogoFile);
         if (file.error() == 0) {
             link.Transmit(cmd::logoSelect(0x1D));
@@ -158,13 +141,11 @@ void openlogo(const LogoDownloadServices &services, const std::string &sLogoFile
             if (sendBlocksAndTail(link, file)) {
                 file.close();
                 link.WaitForPrinter();
+                return std::nullopt;
             }
         }
-        if (file.error() != 0)
-            failure = logoInternalErrorMessage(file.error(), std::strerror(file.error()));
-    }
-    if (failure)
-        services.prompter.show(*failure);
+        return logoInternalErrorMessage(file.error(), std::strerror(file.error()));
+    });
 }
 
 } // namespace zel

@@ -1,10 +1,8 @@
 #include "logo_file.h"
 
-#include <algorithm>
-#include <cctype>
+#include <QString>
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,29 +11,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool sameIgnoringCase(const std::string &a, const std::string &b)
-{
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-// The entry of `folder` named `name`, exactly or else without regard to case.
-fs::path entryIgnoringCase(const fs::path &folder, const std::string &name)
+// The entry of `folder` named `name`, exactly or else without regard to
+// case; empty when there is none.
+fs::path findIgnoringCase(const fs::path &folder, const std::string &name)
 {
     std::error_code error;
     if (fs::exists(folder / name, error))
         return folder / name;
+    const QString wanted = QString::fromStdString(name);
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (sameIgnoringCase(it->path().filename().string(), name))
+        if (QString::fromStdString(it->path().filename().string()).compare(wanted, Qt::CaseInsensitive) == 0)
             return it->path();
-    return folder / name;
+    return {};
 }
 
 } // namespace
 
-std::string logoFilePath(const std::string &programFolder, const std::string &name)
+fs::path findLogoFile(const fs::path &programFolder, const std::string &name)
 {
-    return entryIgnoringCase(entryIgnoringCase(programFolder, "Logo"), name).string();
+    const fs::path logo = findIgnoringCase(programFolder, "Logo");
+    return logo.empty() ? fs::path() : findIgnoringCase(logo, name);
+}
+
+std::string logoFilePath(const fs::path &programFolder, const std::string &name)
+{
+    const fs::path found = findLogoFile(programFolder, name);
+    return (found.empty() ? programFolder / "Logo" / name : found).string();
 }
 
 LogoFile::LogoFile(const std::string &path)

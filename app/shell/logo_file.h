@@ -5,6 +5,7 @@
 #include "link/bytes.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace zel {
@@ -35,9 +36,13 @@ private:
     std::uint64_t length_ = 0;
 };
 
-// The file `name` in the Logo folder of `programFolder`, each looked up
-// exactly, then without regard to case; the exact spelling when neither is
-// found, so a box can name the file that was expected.
-std::string logoFilePath(const std::string &programFolder, const std::string &name);
+// The file `name` in the Logo folder of `programFolder`, the folder and the
+// name each looked up exactly, then without regard to case; empty when
+// either is missing.
+std::filesystem::path findLogoFile(const std::filesystem::path &programFolder, const std::string &name);
+
+// The same as a path to open, or the exact spelling under "Logo" when it is
+// missing, so a box can name the file that was expected.
+std::string logoFilePath(const std::filesystem::path &programFolder, const std::string &name);
 
 } // namespace zel

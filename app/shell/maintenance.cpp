@@ -4,6 +4,7 @@
 #include "link/commands.h"
 #include "link/printer_link.h"
 #include "link/prompter.h"
+#include "link/timer_waits.h"
 
 namespace zel {
 namespace {
@@ -13,23 +14,13 @@ bool operatorSaysYes(Prompter &prompter, const Message &warning)
     return prompter.show(warning) == MessageAnswer::Yes;
 }
 
-// Up to `waits` one-shot waits on Timer1; true as soon as a byte waits in
-// the input, whatever it is.
+// Up to `waits` waits on Timer1; true as soon as a byte waits in the input,
+// whatever it is.
 bool waitForAnyAnswer(PrinterLink &link, std::int16_t waits)
 {
-    OneShotTimer &timer = link.Timer1();
-    timer.setInterval(eraseWaitMs);
-    for (std::int16_t pass = 0; pass < waits; ++pass) {
-        timer.setEnabled(true);
-        while (timer.Enabled()) {
-            link.letEventsRun();
-            if (link.InputDataLen() > 0) {
-                timer.setEnabled(false);
-                return true;
-            }
-            link.waitStep();
-        }
-    }
+    for (std::int16_t pass = 0; pass < waits; ++pass)
+        if (waitForReply(link, eraseWaitMs))
+            return true;
     return false;
 }
 

@@ -3,7 +3,7 @@
 #include "clamp_delay.h"
 #include "link/commands.h"
 #include "link/printer_link.h"
-#include "reply_wait.h"
+#include "link/timer_waits.h"
 #include "shell/global_defs.h"
 
 namespace zel::slips {

@@ -4,9 +4,9 @@
 #include "link/commands.h"
 #include "link/prepared_strings.h"
 #include "link/printer_link.h"
+#include "link/timer_waits.h"
 #include "micr_line.h"
 #include "micr_status.h"
-#include "reply_wait.h"
 #include "shell/global_defs.h"
 
 #include <optional>

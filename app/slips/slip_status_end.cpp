@@ -2,7 +2,7 @@
 
 #include "link/commands.h"
 #include "link/printer_link.h"
-#include "reply_wait.h"
+#include "link/timer_waits.h"
 
 namespace zel::slips {
 

@@ -265,9 +265,11 @@ TEST(LogoFilePath, FindsNamesExactlyFirstThenWithoutRegardToCase)
     EXPECT_EQ(logoFilePath(folder, "MARGIN3.lgo"), (program / "logo" / "MARGIN3.lgo").string());
     EXPECT_EQ(logoFilePath(folder, "margin3.lgo"), (program / "logo" / "margin3.lgo").string());
     // Not there: the name as asked, so the box names it.
-    EXPECT_EQ(logoFilePath(folder, "Zel Logo Color.lgo"), (program / "logo" / "Zel Logo Color.lgo").string());
-    EXPECT_EQ(logoFilePath((program / "none").string(), "a.lgo"),
-              (program / "none" / "Logo" / "a.lgo").string());
+    EXPECT_EQ(logoFilePath(folder, "Zel Logo Color.lgo"), (program / "Logo" / "Zel Logo Color.lgo").string());
+    EXPECT_EQ(logoFilePath(program / "none", "a.lgo"), (program / "none" / "Logo" / "a.lgo").string());
+    EXPECT_EQ(findLogoFile(folder, "SIGNATURE_0.lgo"), program / "logo" / "Signature_0.LGO");
+    EXPECT_TRUE(findLogoFile(folder, "Zel Logo Color.lgo").empty());
+    EXPECT_TRUE(findLogoFile(program / "none", "a.lgo").empty());
 }
 
 } // namespace

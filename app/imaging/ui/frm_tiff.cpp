@@ -5,6 +5,7 @@
 #include "imaging/image_folder.h"
 #include "imaging/scan_conversion.h"
 #include "link/prompter.h"
+#include "shell/logo_file.h"
 #include "shell/program_version.h"
 #include "window_parts.h"
 
@@ -91,11 +92,8 @@ void frmTIFF::buildControls()
         QPushButton *hidden = button(this, sample.name, sample.caption, {16, 566, 100, 28});
         hidden->hide();
         const std::string file = sample.file;
-        connect(hidden, &QPushButton::clicked, this, [this, file] {
-            const fs::path logo = findIgnoringCase(scanWindow_.programFolder(), "Logo");
-            const fs::path found = logo.empty() ? fs::path() : findIgnoringCase(logo, file);
-            listFile(found.empty() ? scanWindow_.programFolder() / "Logo" / file : found);
-        });
+        connect(hidden, &QPushButton::clicked, this,
+                [this, file] { listFile(logoFilePath(scanWindow_.programFolder(), file)); });
     }
     button(this, "btnDispImage", "Display Image", {16, 566, 100, 28})->hide();
 }

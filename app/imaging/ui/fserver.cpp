@@ -9,6 +9,7 @@
 #include "link/printer_link.h"
 #include "link/prompter.h"
 #include "shell/form_center.h"
+#include "shell/logo_file.h"
 #include "window_parts.h"
 
 #include <QCloseEvent>
@@ -31,12 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int pictureTop = 36;
-
-fs::path blankPictureFile(const fs::path &programFolder)
-{
-    const fs::path logo = findIgnoringCase(programFolder, "Logo");
-    return logo.empty() ? fs::path() : findIgnoringCase(logo, "Blank.bmp");
-}
 
 } // namespace
 
@@ -161,7 +156,7 @@ void fServer::clearStatus()
 
 void fServer::showBlank()
 {
-    QImage picture = loadPicture(blankPictureFile(context_.programFolder));
+    QImage picture = loadPicture(findLogoFile(context_.programFolder, "Blank.bmp"));
     if (picture.isNull()) {
         picture = QImage(image1_->size(), QImage::Format_RGB32);
         picture.fill(Qt::white);

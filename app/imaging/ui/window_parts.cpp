@@ -14,18 +14,6 @@ constexpr std::uint64_t pictureFileLimit = 256ull << 20;
 
 } // namespace
 
-std::filesystem::path findIgnoringCase(const std::filesystem::path &folder, const std::string &name)
-{
-    std::error_code error;
-    if (std::filesystem::exists(folder / name, error))
-        return folder / name;
-    const QString wanted = QString::fromStdString(name);
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (QString::fromStdString(it->path().filename().string()).compare(wanted, Qt::CaseInsensitive) == 0)
-            return it->path();
-    return {};
-}
-
 QImage loadPicture(const std::filesystem::path &file)
 {
     const FileRead read = file.empty() ? FileRead{} : readWholeFile(file, pictureFileLimit);

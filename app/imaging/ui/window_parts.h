@@ -1,6 +1,5 @@
 // Controls and pictures as the imaging windows make them: placed controls
-// named for their role, picture files read fresh and found without regard to
-// case.
+// named for their role, picture files read fresh.
 #pragma once
 
 #include <QImage>
@@ -18,9 +17,6 @@ namespace zel::imaging {
 QPushButton *button(QWidget *parent, const char *name, const char *caption, QRect geometry);
 QRadioButton *option(QWidget *parent, const char *name, const char *caption, QRect geometry);
 QLabel *label(QWidget *parent, const char *name, const char *caption, QRect geometry);
-
-// A name looked up exactly, then without regard to case; empty when absent.
-std::filesystem::path findIgnoringCase(const std::filesystem::path &folder, const std::string &name);
 
 // Read through QImage, not QPixmap::load, whose cache would show an earlier
 // picture for a file rewritten within the same second. Null when the file

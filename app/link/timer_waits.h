@@ -1,18 +1,19 @@
-// The wait of the slip jobs for a byte from the printer, on the shared
-// Timer1 so that tests run it in virtual time.
+// Waits of the jobs on the shared Timer1, so that tests run them in virtual
+// time: a fixed pause, and the wait for a byte from the printer.
 #pragma once
 
 #include <cstdint>
 
 namespace zel {
-class PrinterLink;
-}
 
-namespace zel::slips {
+class PrinterLink;
+
+// Arms Timer1 with `ms` and lets events run until it has run out.
+void pauseOnTimer1(PrinterLink &link, std::int32_t ms);
 
 // Arms Timer1 with `intervalMs` and lets events run until a byte waits in
 // the receive buffer or the timer has run out. The byte is left unread and
 // the timer disabled; true when a byte came in time.
 bool waitForReply(PrinterLink &link, std::int32_t intervalMs);
 
-} // namespace zel::slips
+} // namespace zel

@@ -1,8 +1,16 @@
-#include "reply_wait.h"
+#include "timer_waits.h"
 
-#include "link/printer_link.h"
+#include "printer_link.h"
 
-namespace zel::slips {
+namespace zel {
+
+void pauseOnTimer1(PrinterLink &link, std::int32_t ms)
+{
+    link.Timer1().setInterval(ms);
+    link.Timer1().setEnabled(true);
+    while (link.Timer1().Enabled())
+        link.waitStep();
+}
 
 bool waitForReply(PrinterLink &link, std::int32_t intervalMs)
 {
@@ -19,4 +27,4 @@ bool waitForReply(PrinterLink &link, std::int32_t intervalMs)
     return true;
 }
 
-} // namespace zel::slips
+} // namespace zel
