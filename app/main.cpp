@@ -1,5 +1,6 @@
 #include "imaging/image_folder.h"
 #include "imaging/ui/scan_window_opener.h"
+#include "receipts/demo_buttons.h"
 #include "receipts/market_buttons.h"
 #include "receipts/receipt_buttons.h"
 #include "receipts/two_colour_buttons.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
                                    zel::imaging::ImageFolder(zel::imaging::ImageFolder::userDataFolder()),
                                    QCoreApplication::applicationDirPath().toStdString());
     zel::attachReceiptButtons(program.window());
+    zel::attachSpeedTestAndDemo(program.window());
     zel::attachTwoColourButtons(program.window());
     zel::attachMarketButtons(program.window());
     zel::slips::attachMicrButtons(program.window());
