@@ -5,6 +5,7 @@
 #include "link/prepared_strings.h"
 #include "link/printer_link.h"
 #include "maker_texts.h"
+#include "model_heading.h"
 #include "receipt_frame.h"
 #include "receipt_text.h"
 #include "shell/global_defs.h"
@@ -22,8 +23,7 @@ constexpr int timerRestIntervalMs = 1000;
 // Models without the slogan of the thermal/impact printers.
 bool thermalHeading(const GlobalDefs &defs)
 {
-    return defs.bModelK340 || defs.bModelK350 || defs.bModelK360 || defs.bModelK370 || defs.bModelRQ110 ||
-           defs.bModelRQ130;
+    return thermalModel(defs) || defs.bModelRQ110 || defs.bModelRQ130;
 }
 
 bool partnerEdition(const GlobalDefs &defs)
