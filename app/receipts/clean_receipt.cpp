@@ -100,13 +100,7 @@ void sendHead(PrinterLink &link, const GlobalDefs &defs)
 
 void sendCouponsTotalsAndSummary(PrinterLink &link)
 {
-    link.Transmit(cmd::italic(true));
-    link.Transmit(textLine("Coupons"));
-    sendLinesThenBlank(link, coupons);
-    link.Transmit(cmd::italic(false));
-    link.Transmit(cmd::emphasized(true));
-    sendLinesThenBlank(link, totals);
-    link.Transmit(cmd::emphasized(false));
+    sendCouponsAndTotals(link, coupons, totals);
     link.Transmit(textLine("     Order Summary"));
     link.Transmit(textLine("     48 Items                     105.61"));
     link.Transmit(textLine("     VCPN Tend                      0.85"));

@@ -49,6 +49,18 @@ void sendLinesThenBlank(PrinterLink &link, std::span<const std::string_view> lin
         link.Transmit(textLine(lines[i], i + 1 == lines.size() ? 2 : 1));
 }
 
+void sendCouponsAndTotals(PrinterLink &link, std::span<const std::string_view> coupons,
+                          std::span<const std::string_view> totals)
+{
+    link.Transmit(cmd::italic(true));
+    link.Transmit(textLine("Coupons"));
+    sendLinesThenBlank(link, coupons);
+    link.Transmit(cmd::italic(false));
+    link.Transmit(cmd::emphasized(true));
+    sendLinesThenBlank(link, totals);
+    link.Transmit(cmd::emphasized(false));
+}
+
 void endWithDrawerPulse(PrinterLink &link, int feed)
 {
     link.Transmit(cmd::feedLines(feed));

@@ -47,6 +47,11 @@ bool storeThermalHeading(const GlobalDefs &defs);
 // Each line in its own transmit ending in LF, the last followed by a blank line.
 void sendLinesThenBlank(PrinterLink &link, std::span<const std::string_view> lines);
 
+// "Coupons" and the coupon lines in italic, then the totals in bold; each
+// block's last line followed by a blank line.
+void sendCouponsAndTotals(PrinterLink &link, std::span<const std::string_view> coupons,
+                          std::span<const std::string_view> totals);
+
 // ESC d `feed`, the end-of-receipt byte, then the drawer pulse with
 // t1 = t2 = 100, each in its own transmit.
 void endWithDrawerPulse(PrinterLink &link, int feed);

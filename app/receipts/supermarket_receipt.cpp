@@ -98,18 +98,6 @@ void sendStoreLines(PrinterLink &link, const GlobalDefs &defs)
     link.Transmit(cmd::justify(Justification::Left));
 }
 
-void sendCouponsAndTotals(PrinterLink &link)
-{
-    link.Transmit(cmd::italic(true));
-    link.Transmit(textLine("Coupons"));
-    sendLinesThenBlank(link, coupons);
-    link.Transmit(cmd::italic(false));
-    link.Transmit(cmd::emphasized(true));
-    sendLinesThenBlank(link, totals);
-    link.Transmit(cmd::emphasized(false));
-    sendLinesThenBlank(link, orderSummary);
-}
-
 void sendSavingsAndThanks(PrinterLink &link)
 {
     link.Transmit(cmd::justify(Justification::Centre));
@@ -137,7 +125,8 @@ void supermarketReceipt(PrinterLink &link, GlobalDefs &defs, SupermarketPrint pr
     // The large item print of the Senior receipt stays on to its end.
     link.Transmit(cmd::printMode(senior ? PrintMode::DoubleHighEmphasizedExtraBits : PrintMode::Normal));
     sendStoreGroups(link, groups, itemColumns);
-    sendCouponsAndTotals(link);
+    sendCouponsAndTotals(link, coupons, totals);
+    sendLinesThenBlank(link, orderSummary);
     sendSavingsAndThanks(link);
     link.Transmit(barCodeSetUp(ParameterForm::Byte));
     link.Transmit(cmd::barCodeEan13("123456789011") + cmd::feedLines(4));
