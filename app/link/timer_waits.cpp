@@ -12,7 +12,7 @@ void pauseOnTimer1(PrinterLink &link, std::int32_t ms)
         link.waitStep();
 }
 
-bool waitForReply(PrinterLink &link, std::int32_t intervalMs)
+bool waitForReply(PrinterLink &link, std::int32_t intervalMs, const std::function<bool()> &giveUp)
 {
     OneShotTimer &timer = link.Timer1();
     timer.setInterval(intervalMs);
@@ -21,6 +21,10 @@ bool waitForReply(PrinterLink &link, std::int32_t intervalMs)
         link.letEventsRun();
         if (!timer.Enabled())
             return false;
+        if (giveUp && giveUp()) {
+            timer.setEnabled(false);
+            return false;
+        }
         link.waitStep();
     }
     timer.setEnabled(false);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace zel {
 
@@ -12,8 +13,9 @@ class PrinterLink;
 void pauseOnTimer1(PrinterLink &link, std::int32_t ms);
 
 // Arms Timer1 with `intervalMs` and lets events run until a byte waits in
-// the receive buffer or the timer has run out. The byte is left unread and
-// the timer disabled; true when a byte came in time.
-bool waitForReply(PrinterLink &link, std::int32_t intervalMs);
+// the receive buffer, the timer has run out or `giveUp` (when given) holds.
+// The byte is left unread and the timer disabled; true when a byte came in
+// time.
+bool waitForReply(PrinterLink &link, std::int32_t intervalMs, const std::function<bool()> &giveUp = {});
 
 } // namespace zel

@@ -1,5 +1,6 @@
 #include "demo_buttons.h"
 
+#include "link/scope_end.h"
 #include "receipt_frame.h"
 #include "self_running_demo.h"
 #include "shell/demo_main.h"
@@ -42,11 +43,7 @@ void connectStart(DemoMain &main, QPushButton &start, SelfRunningDemo &demo)
     QObject::connect(&start, &QPushButton::clicked, &main, [&main, &start, &demo] {
         main.runQuietJob([&start, &demo] {
             start.setEnabled(false);
-            struct Enable
-            {
-                QPushButton &button;
-                ~Enable() { button.setEnabled(true); }
-            } enableAtEnd{start};
+            ScopeEnd enableAtEnd([&start] { start.setEnabled(true); });
             demo.Start();
         });
     });

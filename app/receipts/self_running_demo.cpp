@@ -4,6 +4,8 @@
 #include "link/link_error.h"
 #include "link/prepared_strings.h"
 #include "link/printer_link.h"
+#include "link/scope_end.h"
+#include "link/timer_waits.h"
 #include "maker_texts.h"
 #include "model_heading.h"
 #include "receipt_frame.h"
@@ -31,48 +33,17 @@ bool partnerEdition(const GlobalDefs &defs)
     return defs.bModelRQ110 || defs.bModelRQ130 || defs.bModelRQ140;
 }
 
-// Leaves Timer1 stopped at its usual interval on every way out of a wait.
-class TimerRest
-{
-public:
-    explicit TimerRest(OneShotTimer &timer) : timer_(timer) {}
-    ~TimerRest()
-    {
-        timer_.setEnabled(false);
-        timer_.setInterval(timerRestIntervalMs);
-    }
-    TimerRest(const TimerRest &) = delete;
-    TimerRest &operator=(const TimerRest &) = delete;
-
-private:
-    OneShotTimer &timer_;
-};
-
-// Marks the demo as ended on every way out of Start.
-class DemoEnd
-{
-public:
-    DemoEnd(GlobalDefs &defs, bool &running) : defs_(defs), running_(running) { running_ = true; }
-    ~DemoEnd()
-    {
-        defs_.lDemoRunning = 0;
-        running_ = false;
-    }
-    DemoEnd(const DemoEnd &) = delete;
-    DemoEnd &operator=(const DemoEnd &) = delete;
-
-private:
-    GlobalDefs &defs_;
-    bool &running_;
-};
-
 } // namespace
 
 SelfRunningDemo::SelfRunningDemo(PrinterLink &link, GlobalDefs &defs) : link_(link), defs_(defs) {}
 
 void SelfRunningDemo::Start()
 {
-    DemoEnd end(defs_, running_);
+    running_ = true;
+    ScopeEnd end([this] {
+        defs_.lDemoRunning = 0;
+        running_ = false;
+    });
     try {
         throwIfAbandoned();
         startReceipt(link_);
@@ -149,20 +120,14 @@ void SelfRunningDemo::sendContactBlock()
 
 void SelfRunningDemo::waitForAnswer()
 {
-    OneShotTimer &timer = link_.Timer1();
-    TimerRest rest(timer);
-    timer.setInterval(demoAnswerWaitMs);
-    timer.setEnabled(true);
-    for (;;) {
-        link_.letEventsRun();
-        throwIfAbandoned();
-        if (link_.InputDataLen() != 0 || defs_.lDemoRunning != 1)
-            return;
-        if (!timer.Enabled())
-            throw LinkError("The printer did not answer the paper status request within " +
-                            std::to_string(demoAnswerWaitMs / 1000) + " seconds.");
-        link_.waitStep();
-    }
+    ScopeEnd rest([this] { link_.Timer1().setInterval(timerRestIntervalMs); });
+    const auto stopped = [this] { return abandoned_ || defs_.lDemoRunning != 1; };
+    if (waitForReply(link_, demoAnswerWaitMs, stopped))
+        return;
+    throwIfAbandoned();
+    if (!stopped())
+        throw LinkError("The printer did not answer the paper status request within " +
+                        std::to_string(demoAnswerWaitMs / 1000) + " seconds.");
 }
 
 void SelfRunningDemo::send(const Bytes &data)
