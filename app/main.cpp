@@ -3,6 +3,7 @@
 #include "receipts/demo_buttons.h"
 #include "receipts/market_buttons.h"
 #include "receipts/receipt_buttons.h"
+#include "receipts/summary_buttons.h"
 #include "receipts/two_colour_buttons.h"
 #include "shell/demo_program.h"
 #include "slips/ui/micr_buttons.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
                                    QCoreApplication::applicationDirPath().toStdString());
     zel::attachReceiptButtons(program.window());
     zel::attachSpeedTestAndDemo(program.window());
+    zel::attachSummaryButtons(program.window());
     zel::attachTwoColourButtons(program.window());
     zel::attachMarketButtons(program.window());
     zel::slips::attachMicrButtons(program.window());
