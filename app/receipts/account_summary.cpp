@@ -7,6 +7,8 @@
 #include "shell/global_defs.h"
 #include "statement_text.h"
 
+#include <array>
+
 namespace zel {
 namespace {
 
@@ -14,37 +16,37 @@ namespace {
 // also carries the justification, print mode and rotation.
 constexpr int normalRowWrites[] = {17, 5, 25, 22};
 
-// The on commands of an attribute set, in the order emphasized, reverse,
-// underline, italic.
-Bytes attributesOn(std::uint8_t attributes)
+struct AttributeCommands
+{
+    StatementAttribute attribute;
+    Bytes on;
+    Bytes off;
+};
+
+// In the order the on commands go out; the off commands go out the other way.
+const std::array<AttributeCommands, 4> &attributeCommands()
 {
     const PreparedStrings &s = preparedStrings();
-    Bytes on;
-    if (attributes & Emphasized)
-        on += s.sBoldOn;
-    if (attributes & Reverse)
-        on += s.sReverseOn;
-    if (attributes & Underline)
-        on += s.sUnderlineOn;
-    if (attributes & Italic)
-        on += cmd::italic(true);
-    return on;
+    static const std::array<AttributeCommands, 4> commands{{
+        {Emphasized, s.sBoldOn, s.sBoldOff},
+        {Reverse, s.sReverseOn, s.sReverseOff},
+        {Underline, s.sUnderlineOn, s.sUnderlineOff},
+        {Italic, cmd::italic(true), cmd::italic(false)},
+    }};
+    return commands;
 }
 
-// The off commands, in the opposite order.
-Bytes attributesOff(std::uint8_t attributes)
+// The run between the on and off commands of its attributes.
+Bytes withAttributes(std::uint8_t attributes, const Bytes &run)
 {
-    const PreparedStrings &s = preparedStrings();
+    Bytes on;
     Bytes off;
-    if (attributes & Italic)
-        off += cmd::italic(false);
-    if (attributes & Underline)
-        off += s.sUnderlineOff;
-    if (attributes & Reverse)
-        off += s.sReverseOff;
-    if (attributes & Emphasized)
-        off += s.sBoldOff;
-    return off;
+    for (const AttributeCommands &commands : attributeCommands())
+        if (attributes & commands.attribute) {
+            on += commands.on;
+            off.insert(0, commands.off);
+        }
+    return on + run + off;
 }
 
 Bytes statementRow(const Statement &statement, int column)
@@ -56,7 +58,7 @@ Bytes statementRow(const Statement &statement, int column)
         Bytes run;
         for (; line >= 1 && statementAttributes(statement, line, column) == attributes; --line)
             run += statementCharacter(statement, line, column);
-        row += attributesOn(attributes) + run + attributesOff(attributes);
+        row += withAttributes(attributes, run);
     }
     return row;
 }
