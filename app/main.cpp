@@ -6,6 +6,7 @@
 #include "receipts/summary_buttons.h"
 #include "receipts/two_colour_buttons.h"
 #include "shell/demo_program.h"
+#include "slips/ui/cycle_buttons.h"
 #include "slips/ui/micr_buttons.h"
 #include "slips/ui/passbook_buttons.h"
 #include "slips/ui/slip_document_buttons.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     zel::slips::attachMicrButtons(program.window());
     zel::slips::attachSlipDocumentButtons(program.window());
     zel::slips::attachPassbookButtons(program.window());
+    zel::slips::attachCycleButtons(program.window());
     // The start-up connects to the printer before the window shows; its
     // dialogs and failure boxes come first.
     program.window().startUp();

@@ -84,6 +84,9 @@ public:
     // Lets queued events run once, without sleeping.
     void letEventsRun();
 
+    // The clock Timer1 runs on, for waits that span several timer waits.
+    const Clock &clock() const { return services_.clock; }
+
     CommMode commMode() const { return iCommMode_; }
     bool bPortOpen() const { return bPortOpen_; }
     const ConnectionSettings &settings() const { return settings_; }

@@ -31,4 +31,19 @@ bool waitForReply(PrinterLink &link, std::int32_t intervalMs, const std::functio
     return true;
 }
 
+std::optional<std::uint8_t> readReplyByte(PrinterLink &link)
+{
+    const Bytes data = link.ReadData(1);
+    if (data.empty())
+        return std::nullopt;
+    return static_cast<std::uint8_t>(data.front());
+}
+
+std::optional<std::uint8_t> awaitReplyByte(PrinterLink &link, std::int32_t intervalMs)
+{
+    if (!waitForReply(link, intervalMs))
+        return std::nullopt;
+    return readReplyByte(link);
+}
+
 } // namespace zel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace zel {
 
@@ -17,5 +18,11 @@ void pauseOnTimer1(PrinterLink &link, std::int32_t ms);
 // The byte is left unread and the timer disabled; true when a byte came in
 // time.
 bool waitForReply(PrinterLink &link, std::int32_t intervalMs, const std::function<bool()> &giveUp = {});
+
+// One byte from the link, none when the transport gave nothing.
+std::optional<std::uint8_t> readReplyByte(PrinterLink &link);
+
+// waitForReply, then the byte that ended the wait.
+std::optional<std::uint8_t> awaitReplyByte(PrinterLink &link, std::int32_t intervalMs);
 
 } // namespace zel

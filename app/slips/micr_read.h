@@ -5,6 +5,9 @@
 
 #include "link/bytes.h"
 #include "link/prompter.h"
+#include "micr_reply.h"
+
+#include <cstdint>
 
 namespace zel {
 class PrinterLink;
@@ -30,9 +33,9 @@ struct MicrReadServices
     MicrLineDisplay &display;
 };
 
-// Time limits of the read.
-inline constexpr int micrStatusWaitMs = 10000; // for the status byte, from the read command
-inline constexpr int micrLineWaitMs = 2000;    // for the whole line, from the end of the status handling
+// The read's limit for the status byte, from the read command; the line's
+// limit is micrLineWaitMs.
+inline constexpr int micrStatusWaitMs = 10000;
 
 // bEndorse prints the endorsement on the check after the read; bEject drops
 // whatever the printer sent after the line; ImageDisp 0 shows the line.
@@ -40,10 +43,15 @@ inline constexpr int micrLineWaitMs = 2000;    // for the whole line, from the e
 // command only and leaves sMicrLine as it was.
 void readMicr(MicrReadServices services, bool bEndorse, bool bEject, int ImageDisp);
 
+// The start of a read: purge, the clamp delay, the slip station and the MICR
+// read command, each in its own write.
+void requestMicrRead(PrinterLink &link, std::int16_t iClampDelay);
+
+// The printed result: the heading " MICR Data:  ", the line followed by
+// `lineFeeds` LF, then feed seven lines and cut; three writes.
+void printMicrData(PrinterLink &link, const Bytes &line, int lineFeeds);
+
 // The endorsement block printed on the check.
 void MICRendorse(PrinterLink &link);
-
-// The warning when the line came without its CR.
-Message micrIncompleteMessage();
 
 } // namespace zel::slips

@@ -21,6 +21,13 @@ StatusTexts textsOf(std::uint8_t status)
     }
 }
 
+Message micrErrorBox(MicrBoxWording wording, const std::string &text)
+{
+    const MessageIcon icon =
+        wording == MicrBoxWording::ReadAndEndorse ? MessageIcon::Critical : MessageIcon::Exclamation;
+    return {text, "MICR Error", icon, MessageButtons::Ok};
+}
+
 } // namespace
 
 std::optional<Message> micrStatusMessage(std::uint8_t status, MicrBoxWording wording)
@@ -28,9 +35,14 @@ std::optional<Message> micrStatusMessage(std::uint8_t status, MicrBoxWording wor
     if (status == static_cast<std::uint8_t>(MicrStatus::LineRead))
         return std::nullopt;
     const StatusTexts texts = textsOf(status);
-    if (wording == MicrBoxWording::ReadAndEndorse)
-        return Message{texts.readAndEndorse, "MICR Error", MessageIcon::Critical, MessageButtons::Ok};
-    return Message{texts.read, "MICR Error", MessageIcon::Exclamation, MessageButtons::Ok};
+    return micrErrorBox(wording,
+                        wording == MicrBoxWording::ReadAndEndorse ? texts.readAndEndorse : texts.read);
+}
+
+Message micrNoAnswerMessage(MicrBoxWording wording)
+{
+    return micrErrorBox(wording,
+                        "The printer did not answer the MICR read.\nCheck the printer and its connection.");
 }
 
 } // namespace zel::slips

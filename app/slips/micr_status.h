@@ -24,4 +24,7 @@ enum class MicrBoxWording { Read, ReadAndEndorse };
 // The "MICR Error" box for a status, none for a line read.
 std::optional<Message> micrStatusMessage(std::uint8_t status, MicrBoxWording wording = MicrBoxWording::Read);
 
+// The box when the printer sent no status byte within the job's limit.
+Message micrNoAnswerMessage(MicrBoxWording wording = MicrBoxWording::Read);
+
 } // namespace zel::slips
