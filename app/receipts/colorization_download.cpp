@@ -3,6 +3,7 @@
 #include "kvbmp_loader.h"
 #include "link/printer_link.h"
 #include "link/prompter.h"
+#include "link/scope_end.h"
 #include "shell/download_window.h"
 
 namespace zel {
@@ -11,31 +12,6 @@ namespace {
 constexpr std::int32_t chunkLength = 100;
 // The buffer is ten bytes longer than a chunk, filled with blanks before each read.
 constexpr std::size_t bufferLength = 110;
-
-class UnloadAtEnd
-{
-public:
-    UnloadAtEnd(DownloadWindow &window, const std::string &path) : window_(window) { window_.show(path); }
-    ~UnloadAtEnd() { window_.unload(); }
-    UnloadAtEnd(const UnloadAtEnd &) = delete;
-    UnloadAtEnd &operator=(const UnloadAtEnd &) = delete;
-
-private:
-    DownloadWindow &window_;
-};
-
-class CloseAtEnd
-{
-public:
-    CloseAtEnd(const BatchReaderCalls &reader, std::int32_t handle) : reader_(reader), handle_(handle) {}
-    ~CloseAtEnd() { reader_.close(handle_); }
-    CloseAtEnd(const CloseAtEnd &) = delete;
-    CloseAtEnd &operator=(const CloseAtEnd &) = delete;
-
-private:
-    const BatchReaderCalls &reader_;
-    std::int32_t handle_;
-};
 
 Message badChunkMessage(const std::string &path, std::int32_t length)
 {
@@ -62,11 +38,12 @@ ColorizationDownload downloadColorizationFile(PrinterLink &link, Prompter &promp
                                               DownloadWindow &frmWriteMsg, const BatchReaderCalls &reader,
                                               const std::string &path)
 {
-    UnloadAtEnd window(frmWriteMsg, path);
+    frmWriteMsg.show(path);
+    ScopeEnd unload([&frmWriteMsg] { frmWriteMsg.unload(); });
     const std::int32_t handle = reader.openForRead(path);
     if (handle == -1)
         return ColorizationDownload::NotOpened;
-    CloseAtEnd closing(reader, handle);
+    ScopeEnd closing([&reader, handle] { reader.close(handle); });
     for (;;) {
         std::int32_t length = chunkLength;
         std::int32_t pause = 0;
