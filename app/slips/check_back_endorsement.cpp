@@ -58,17 +58,18 @@ void printMicrLine(PrinterLink &link, const GlobalDefs &defs)
     link.Transmit(defs.sMicrLine + cmd::lineFeed());
 }
 
-enum class PollEnd { Clear, NoFirstAnswer, Silent, StillSet };
+enum class PollEnd { Clear, NoFirstAnswer, Silent };
 
 // Asks for the paper sensor status until bit 6 is clear, sending DC4 02
-// after every answer that has it set. The first answer only ends the wait.
+// after every answer that has it set, however long the slip stays in; only a
+// printer that stops answering ends it early. The first answer only ends the
+// wait.
 PollEnd pollPaperSensor(PrinterLink &link)
 {
     link.PurgeInComm();
     link.Transmit(cmd::paperSensorStatus());
     if (!waitForReply(link, paperStatusWaitMs))
         return PollEnd::NoFirstAnswer;
-    const TimePoint giveUp = link.clock().now() + Milliseconds{paperStatusPollLimitMs};
     for (;;) {
         link.PurgeInComm();
         link.Transmit(cmd::paperSensorStatus());
@@ -78,8 +79,6 @@ PollEnd pollPaperSensor(PrinterLink &link)
         if ((*status & paperStatusBit6) == 0)
             return PollEnd::Clear;
         link.Transmit(cmd::dc4(0x02));
-        if (link.clock().now() >= giveUp)
-            return PollEnd::StillSet;
     }
 }
 
@@ -89,12 +88,6 @@ Message paperStatusSilentMessage()
 {
     return {"The printer stopped answering the paper status request.\nCheck the printer and its connection.",
             "Printer Status", MessageIcon::Exclamation, MessageButtons::Ok};
-}
-
-Message paperStatusStuckMessage()
-{
-    return {"The printer kept reporting the slip station busy.\nCheck the slip station.", "Printer Status",
-            MessageIcon::Exclamation, MessageButtons::Ok};
 }
 
 void micrEndorseL410(EndorsementServices services)
@@ -119,9 +112,6 @@ void micrEndorseL410(EndorsementServices services)
         break;
     case PollEnd::Silent:
         services.prompter.show(paperStatusSilentMessage());
-        break;
-    case PollEnd::StillSet:
-        services.prompter.show(paperStatusStuckMessage());
         break;
     }
     link.Transmit(cmd::slipEnd());

@@ -23,9 +23,6 @@ struct EndorsementServices
 // Limits of the waits, each on Timer1.
 inline constexpr int readEndorseStatusWaitMs = 30000; // the MICR status byte of the cycle
 inline constexpr int paperStatusWaitMs = 10000;       // each answer to ESC v
-// The paper sensor is asked again and again while it reports bit 6; past this
-// time the endorsement gives up.
-inline constexpr int paperStatusPollLimitMs = 60000;
 
 // Prints the endorsement (with sMicrLine when it is not empty) and polls the
 // paper sensor status. Without an answer to the first request it sends only
@@ -36,8 +33,7 @@ void micrEndorseL410(EndorsementServices services);
 // Without a status byte it sends the slip end command and endorses nothing.
 void FullCycle(EndorsementServices services);
 
-// The boxes when the polling has to stop before the printer reported bit 6 clear.
+// The box when the printer stops answering before it reported bit 6 clear.
 Message paperStatusSilentMessage();
-Message paperStatusStuckMessage();
 
 } // namespace zel::slips

@@ -207,19 +207,23 @@ TEST_F(CheckFrank, EveryRequestFollowsAPurge)
     EXPECT_EQ(rig.serial.callCount("PurgeInComm"), 4) << "one at the start, one before each ESC v";
 }
 
-TEST_F(CheckFrank, APrinterStuckOnBitSixIsGivenUpAfterAMinute)
+TEST_F(CheckFrank, APrinterReportingBitSixIsAskedUntilItClearsHoweverLongItTakes)
 {
-    printerAnswers("on 1B 76 after 100ms send 40");
-    expectBoxes(1);
+    // Ninety answers with bit 6 set, one a second, then a clear one.
+    std::string rule = "on 1B 76 send 00";
+    for (int i = 0; i < 90; ++i)
+        rule += " | after 1000ms send 40";
+    rule += " | send 00";
+    printerAnswers(rule);
     micrEndorseL410(services());
-    ASSERT_EQ(rig.prompter.shown.size(), 1u);
-    EXPECT_EQ(rig.prompter.shown.front(), paperStatusStuckMessage());
     const auto &writes = rig.serial.writes;
+    EXPECT_TRUE(rig.prompter.shown.empty());
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), hex("1B 76")), 92);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), hex("14 02")), 90);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[writes.size() - 2], hex("1B 63 30 01"));
     EXPECT_EQ(writes.back(), hex("1D 03 03"));
-    EXPECT_EQ(writes[writes.size() - 2], hex("14 02"));
-    EXPECT_EQ(std::count(writes.begin(), writes.end(), hex("1B 63 30 01")), 0);
-    EXPECT_GE(rig.clock.elapsed(), 60100ms);
-    EXPECT_LT(rig.clock.elapsed(), 60300ms);
+    EXPECT_GE(rig.clock.elapsed(), 90s);
 }
 
 TEST_F(CheckFrank, TheMicrLineIsRightJustifiedBehindBlanks)
