@@ -1,9 +1,11 @@
 #include "demo_buttons.h"
 
 #include "link/scope_end.h"
+#include "receipt_buttons.h"
 #include "receipt_frame.h"
 #include "self_running_demo.h"
 #include "shell/demo_main.h"
+#include "shell/main_tabs.h"
 #include "speed_test.h"
 
 #include <QEvent>
@@ -54,15 +56,12 @@ void connectStart(DemoMain &main, QPushButton &start, SelfRunningDemo &demo)
 int attachSpeedTestAndDemo(DemoMain &main)
 {
     int found = 0;
-    if (auto *speedTest = main.findChild<QPushButton *>("CmdSpeedTest")) {
-        ++found;
-        QObject::connect(speedTest, &QPushButton::clicked, &main, [&main] {
-            ReceiptJob job;
-            job.boxOrder = ReceiptBoxOrder::First;
-            job.body = [&main] { printSpeedTest(main.link()); };
-            runReceiptJob(main.printMessage(), main.prompter(), main.link(), main.defs(), job);
-        });
-    }
+    found += connectClick(main, "CmdSpeedTest", &main, [&main] {
+        ReceiptJob job;
+        job.boxOrder = ReceiptBoxOrder::First;
+        job.body = [&main] { printSpeedTest(main.link()); };
+        runReceiptJob(main, job);
+    });
     auto *start = main.findChild<QPushButton *>("CmdStart1");
     auto *stop = main.findChild<QPushButton *>("CmdStop1");
     if (!start && !stop)

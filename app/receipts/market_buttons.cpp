@@ -1,13 +1,14 @@
 #include "market_buttons.h"
 
 #include "clean_receipt.h"
+#include "receipt_buttons.h"
 #include "receipt_frame.h"
 #include "shell/demo_main.h"
+#include "shell/main_tabs.h"
 #include "supermarket_receipt.h"
 #include "two_part_receipt.h"
 #include "uk_bodies.h"
 
-#include <QPushButton>
 #include <span>
 
 namespace zel {
@@ -43,14 +44,9 @@ template <typename Button, typename Click>
 int connectButtons(DemoMain &main, std::span<const Button> buttons, Click click)
 {
     int found = 0;
-    for (const Button &button : buttons) {
-        auto *control = main.findChild<QPushButton *>(button.objectName);
-        if (!control)
-            continue;
-        ++found;
-        QObject::connect(control, &QPushButton::clicked, &main,
-                         [&main, button, click] { click(main, button); });
-    }
+    for (const Button &button : buttons)
+        found +=
+            connectClick(main, button.objectName, &main, [&main, button, click] { click(main, button); });
     return found;
 }
 
@@ -59,7 +55,7 @@ void runFramed(DemoMain &main, const FramedButton &button)
     ReceiptJob job;
     job.body = [&main, button] { button.body(main.link(), main.defs(), main.timeSource()()); };
     job.ukBody = ukBodyOf(main, button.objectName);
-    runReceiptJob(main.printMessage(), main.prompter(), main.link(), main.defs(), job);
+    runReceiptJob(main, job);
 }
 
 void runQuiet(DemoMain &main, const QuietButton &button)

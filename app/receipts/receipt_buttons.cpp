@@ -5,9 +5,8 @@
 #include "products_sheet.h"
 #include "receipt_frame.h"
 #include "shell/demo_main.h"
+#include "shell/main_tabs.h"
 #include "uk_bodies.h"
-
-#include <QPushButton>
 
 namespace zel {
 namespace {
@@ -29,20 +28,21 @@ constexpr SampleButton sampleButtons[] = {
 
 } // namespace
 
+bool runReceiptJob(DemoMain &main, const ReceiptJob &job)
+{
+    return runReceiptJob(main.printMessage(), main.prompter(), main.link(), main.defs(), job);
+}
+
 int attachReceiptButtons(DemoMain &main)
 {
     int found = 0;
     for (const SampleButton &sample : sampleButtons) {
-        auto *button = main.findChild<QPushButton *>(sample.objectName);
-        if (!button)
-            continue;
-        ++found;
-        QObject::connect(button, &QPushButton::clicked, &main, [&main, sample] {
+        found += connectClick(main, sample.objectName, &main, [&main, sample] {
             ReceiptJob job;
             job.boxOrder = sample.boxOrder;
             job.body = [&main, sample] { sample.body(main.link(), main.defs()); };
             job.ukBody = ukBodyOf(main, sample.objectName);
-            runReceiptJob(main.printMessage(), main.prompter(), main.link(), main.defs(), job);
+            runReceiptJob(main, job);
         });
     }
     return found;

@@ -2,14 +2,17 @@
 // to their documents, each inside the receipt frame.
 #pragma once
 
-#include <string_view>
-
 namespace zel {
 
 class DemoMain;
 
+struct ReceiptJob;
+
 // Connects every sample button found on `main` by object name ("CmdRect",
 // "CmdRectLogo", "CmdATM"); returns how many were found.
 int attachReceiptButtons(DemoMain &main);
+
+// Runs the job in the receipt frame on the main window's link, box and state.
+bool runReceiptJob(DemoMain &main, const ReceiptJob &job);
 
 } // namespace zel

@@ -7,10 +7,10 @@
 #include "link/prompter.h"
 #include "shell/demo_main.h"
 #include "shell/logo_file.h"
+#include "shell/main_tabs.h"
 #include "two_colour_logos.h"
 #include "two_colour_receipts.h"
 
-#include <QPushButton>
 #include <memory>
 
 namespace zel {
@@ -47,16 +47,6 @@ bool run(DemoMain &main, Frame frame, const std::function<void()> &job)
     return frame == Frame::Boxed ? main.runPrintJob(job) : main.runQuietJob(job);
 }
 
-// Connects the button named `objectName`, if the window has it.
-bool wire(DemoMain &main, const char *objectName, std::function<void()> onClick)
-{
-    auto *button = main.findChild<QPushButton *>(objectName);
-    if (!button)
-        return false;
-    QObject::connect(button, &QPushButton::clicked, &main, std::move(onClick));
-    return true;
-}
-
 void downloadColorization(DemoMain &main, KvBmpBatchReader &reader)
 {
     const std::string path = logoFilePath(main.programFolder(), colorizationFileName);
@@ -87,20 +77,20 @@ int attachTwoColourButtons(DemoMain &main, const std::string &bitmapLibrary)
 {
     int found = 0;
     for (const ReceiptButton &receipt : receiptButtons)
-        found += wire(main, receipt.objectName, [&main, receipt] {
+        found += connectClick(main, receipt.objectName, &main, [&main, receipt] {
             run(main, receipt.frame, [&main, receipt] { receipt.document(main.link(), main.defs()); });
         });
 
-    found += wire(main, "cmdAllLegOff", [&main] {
+    found += connectClick(main, "cmdAllLegOff", &main, [&main] {
         main.runQuietJob(
             [&main] { disableLegacyColorization(main.link(), main.printMessage().busyState()); });
     });
-    found += wire(main, "cmdGfxLegOn",
-                  [&main] { main.runQuietJob([&main] { enableLegacyColorization(main.link()); }); });
-    found += wire(main, "btnDisLegacy",
-                  [&main] { main.runPrintJob([&main] { disableLegacyLogos(main.link()); }); });
-    found += wire(main, "cmdLegSample",
-                  [&main] { main.runPrintJob([&main] { legacySampleReceipt(main.link()); }); });
+    found += connectClick(main, "cmdGfxLegOn", &main,
+                          [&main] { main.runQuietJob([&main] { enableLegacyColorization(main.link()); }); });
+    found += connectClick(main, "btnDisLegacy", &main,
+                          [&main] { main.runPrintJob([&main] { disableLegacyLogos(main.link()); }); });
+    found += connectClick(main, "cmdLegSample", &main,
+                          [&main] { main.runPrintJob([&main] { legacySampleReceipt(main.link()); }); });
 
     // The library is bound at the first download and kept for the run.
     auto reader = std::make_shared<KvBmpBatchReader>(
@@ -108,11 +98,12 @@ int attachTwoColourButtons(DemoMain &main, const std::string &bitmapLibrary)
             main.prompter().show({text, title, MessageIcon::None, MessageButtons::Ok});
         },
         bitmapLibrary);
-    found += wire(main, "cmdLegDownload", [&main, reader] {
+    found += connectClick(main, "cmdLegDownload", &main, [&main, reader] {
         main.runQuietJob([&main, reader] { downloadColorization(main, *reader); });
     });
 
-    found += wire(main, "cmdDownload2C", [&main] { main.runQuietJob([&main] { downloadLogos(main); }); });
+    found += connectClick(main, "cmdDownload2C", &main,
+                          [&main] { main.runQuietJob([&main] { downloadLogos(main); }); });
     return found;
 }
 

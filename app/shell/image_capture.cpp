@@ -8,8 +8,6 @@
 #include "shell/job_frame.h"
 #include "shell/main_tabs.h"
 
-#include <QPushButton>
-
 namespace zel {
 
 void captureImage(PrinterLink &link, std::int16_t iClampDelay)
@@ -32,17 +30,15 @@ void resendImage(PrinterLink &link)
 
 void attachImageCaptureButtons(DemoMain &main)
 {
-    if (QPushButton *capture = findButton(main, "btnTab2Image"))
-        QObject::connect(capture, &QPushButton::clicked, &main, [&main] {
-            main.runPrintJob([&main] { captureImage(main.link(), main.defs().iClampDelay); });
-        });
+    connectClick(main, "btnTab2Image", &main, [&main] {
+        main.runPrintJob([&main] { captureImage(main.link(), main.defs().iClampDelay); });
+    });
     // Resend has no busy guard: it runs while another job holds the pointer.
-    if (QPushButton *resend = findButton(main, "btnTab2ResendImage"))
-        QObject::connect(resend, &QPushButton::clicked, &main, [&main] {
-            main.PrtMsgStart();
-            reportLinkFailure(main.prompter(), [&main] { resendImage(main.link()); });
-            main.PrtMsgEnd();
-        });
+    connectClick(main, "btnTab2ResendImage", &main, [&main] {
+        main.PrtMsgStart();
+        reportLinkFailure(main.prompter(), [&main] { resendImage(main.link()); });
+        main.PrtMsgEnd();
+    });
 }
 
 } // namespace zel

@@ -2,6 +2,7 @@
 
 #include "clickable_label.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -282,6 +283,16 @@ QWidget *tabPage(QTabWidget *SSTab1, int index)
 QPushButton *findButton(const QWidget &window, const QString &objectName)
 {
     return window.findChild<QPushButton *>(objectName);
+}
+
+bool connectClick(const QWidget &window, const QString &objectName, const QObject *context,
+                  std::function<void()> onClick)
+{
+    auto *button = window.findChild<QAbstractButton *>(objectName);
+    if (!button)
+        return false;
+    QObject::connect(button, &QAbstractButton::clicked, context, std::move(onClick));
+    return true;
 }
 
 } // namespace zel

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <span>
 
+class QObject;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -58,5 +60,10 @@ QWidget *tabPage(QTabWidget *SSTab1, int index);
 // The button with this object name among the window's children; nullptr
 // when there is none.
 QPushButton *findButton(const QWidget &window, const QString &objectName);
+
+// Runs `onClick` on every click of the button with this object name, for as
+// long as `context` lives; false when the window has no such button.
+bool connectClick(const QWidget &window, const QString &objectName, const QObject *context,
+                  std::function<void()> onClick);
 
 } // namespace zel

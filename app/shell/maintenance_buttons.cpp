@@ -5,8 +5,6 @@
 #include "main_tabs.h"
 #include "maintenance.h"
 
-#include <QPushButton>
-
 namespace zel {
 namespace {
 
@@ -14,10 +12,7 @@ namespace {
 // wait, where its bytes would land in the middle of that job.
 void connectCommand(DemoMain &main, const char *objectName, void (*command)(DemoMain &))
 {
-    QPushButton *button = findButton(main, objectName);
-    if (!button)
-        return;
-    QObject::connect(button, &QPushButton::clicked, &main, [&main, command] {
+    connectClick(main, objectName, &main, [&main, command] {
         if (!main.busy())
             reportLinkFailure(main.prompter(), [&main, command] { command(main); });
     });

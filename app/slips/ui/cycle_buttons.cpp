@@ -2,10 +2,9 @@
 
 #include "shell/demo_main.h"
 #include "shell/global_defs.h"
+#include "shell/main_tabs.h"
 #include "slips/check_back_endorsement.h"
 #include "slips/read_flip_print.h"
-
-#include <QAbstractButton>
 
 namespace zel::slips {
 namespace {
@@ -48,11 +47,8 @@ int attachCycleButtons(DemoMain &main)
 {
     int wired = 0;
     for (const CycleButton &button : cycleButtons)
-        if (auto *control = main.findChild<QAbstractButton *>(button.objectName)) {
-            QObject::connect(control, &QAbstractButton::clicked, &main,
-                             [&main, clicked = button.clicked] { clicked(main); });
-            ++wired;
-        }
+        wired += connectClick(main, button.objectName, &main,
+                              [&main, clicked = button.clicked] { clicked(main); });
     return wired;
 }
 

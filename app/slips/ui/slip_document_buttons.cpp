@@ -1,10 +1,9 @@
 #include "slip_document_buttons.h"
 
 #include "shell/demo_main.h"
+#include "shell/main_tabs.h"
 #include "slips/bank_check.h"
 #include "slips/slip_documents.h"
-
-#include <QAbstractButton>
 
 namespace zel::slips {
 namespace {
@@ -33,16 +32,11 @@ constexpr DocumentButton documentButtons[] = {
 int attachSlipDocumentButtons(DemoMain &main)
 {
     int found = 0;
-    for (const DocumentButton &document : documentButtons) {
-        auto *button = main.findChild<QAbstractButton *>(document.objectName);
-        if (!button)
-            continue;
-        ++found;
-        // Every one of them waits its turn: a click while a job runs does nothing.
-        QObject::connect(button, &QAbstractButton::clicked, &main, [&main, body = document.body] {
+    // Every one of them waits its turn: a click while a job runs does nothing.
+    for (const DocumentButton &document : documentButtons)
+        found += connectClick(main, document.objectName, &main, [&main, body = document.body] {
             main.runPrintJob([&main, body] { body({main.link(), main.defs(), main.timeSource()}); });
         });
-    }
     return found;
 }
 
