@@ -43,9 +43,7 @@ bool GetKeyValue(const registry::Registry &hives, registry::Root KeyRoot, const 
 {
     std::optional<registry::Value> value;
     try {
-        const registry::Hive hive = hives.read(KeyRoot);
-        if (hive.keyExists(KeyName))
-            value = hive.value(KeyName, SubKeyRef);
+        value = hives.value(KeyRoot, KeyName, SubKeyRef);
     } catch (const registry::RegistryError &) {
         value.reset();
     }
