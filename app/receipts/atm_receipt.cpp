@@ -21,19 +21,9 @@ constexpr std::string_view qualityNote = "CHECK PRINT QUALITY ON RECEIPT";
 constexpr std::string_view telephoneIndent = "  ";
 constexpr std::string_view faxIndent = "    ";
 
-bool partnerHeader(const GlobalDefs &defs)
-{
-    return defs.bModelRQ110 || defs.bModelRQ120 || defs.bModelRQ130 || defs.bModelRQ140;
-}
-
-bool partnerContact(const GlobalDefs &defs)
-{
-    return defs.bModelRQ110 || defs.bModelRQ130 || defs.bModelRQ140;
-}
-
 void sendHeader(PrinterLink &link, const GlobalDefs &defs)
 {
-    if (partnerHeader(defs)) {
+    if (oemEdition(defs)) {
         link.Transmit(textLine(maker::partnerName));
         return;
     }
@@ -45,7 +35,7 @@ void sendHeader(PrinterLink &link, const GlobalDefs &defs)
 
 void sendContact(PrinterLink &link, const GlobalDefs &defs)
 {
-    if (partnerContact(defs)) {
+    if (oemEditionButRQ120(defs)) {
         link.Transmit(textLine(partnerContactLine, 2));
         return;
     }

@@ -31,11 +31,6 @@ bool thermalHeadingGroup(const GlobalDefs &defs)
     return thermalModel(defs) || defs.bModelRQ110;
 }
 
-bool partnerAddress(const GlobalDefs &defs)
-{
-    return defs.bModelRQ110 || defs.bModelRQ130 || defs.bModelRQ140;
-}
-
 void sendRulers(PrinterLink &link)
 {
     link.Transmit(cmd::syn(0x02));
@@ -81,7 +76,7 @@ void sendBarCodeAndAddress(PrinterLink &link, const GlobalDefs &defs)
     link.Transmit(barCodeSetUp(ParameterForm::Digit));
     link.Transmit(centredDigit());
     link.Transmit(cmd::barCodeSymbology0A());
-    if (partnerAddress(defs)) {
+    if (oemEditionButRQ120(defs)) {
         link.Transmit(
             cmd::barCodeData0A(std::string(maker::partnerName) + std::string(maker::partnerCountry)));
         return;

@@ -40,11 +40,6 @@ constexpr std::string_view headingIndent = "   ";
 constexpr std::string_view featureIndent = "         ";
 constexpr std::size_t contactWidth = 44;
 
-bool oemEdition(const GlobalDefs &defs)
-{
-    return defs.bModelRQ110 || defs.bModelRQ120 || defs.bModelRQ130 || defs.bModelRQ140;
-}
-
 void sendModelEntries(PrinterLink &link, const std::vector<ModelEntry> &models)
 {
     for (const ModelEntry &model : models) {

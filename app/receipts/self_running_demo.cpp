@@ -28,11 +28,6 @@ bool thermalHeading(const GlobalDefs &defs)
     return thermalModel(defs) || defs.bModelRQ110 || defs.bModelRQ130;
 }
 
-bool partnerEdition(const GlobalDefs &defs)
-{
-    return defs.bModelRQ110 || defs.bModelRQ130 || defs.bModelRQ140;
-}
-
 } // namespace
 
 SelfRunningDemo::SelfRunningDemo(PrinterLink &link, GlobalDefs &defs) : link_(link), defs_(defs) {}
@@ -82,7 +77,7 @@ void SelfRunningDemo::sendPromotionalReceipt()
     send(cmd::lineFeed());
     send(doubleHighWide);
     send(centredDigit());
-    send(textLine(partnerEdition(defs_) ? maker::partnerName : maker::name));
+    send(textLine(oemEditionButRQ120(defs_) ? maker::partnerName : maker::name));
     send(cmd::lineFeed());
     send(Bytes(defs_.sModelName));
     send(cmd::lineFeed());
@@ -102,7 +97,7 @@ void SelfRunningDemo::sendPromotionalReceipt()
     send(doubleHighWide + textLine(starLine));
     send(cmd::lineFeed());
     send(cmd::printMode(PrintMode::Normal));
-    if (!partnerEdition(defs_))
+    if (!oemEditionButRQ120(defs_))
         sendContactBlock();
     for (int feed = 0; feed < feedsBeforeCut; ++feed)
         send(cmd::lineFeed());

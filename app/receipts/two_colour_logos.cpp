@@ -60,11 +60,6 @@ const ModelLogos *logosOfModel(const GlobalDefs &defs)
     return nullptr;
 }
 
-bool partnerEdition(const GlobalDefs &defs)
-{
-    return defs.bModelRQ110 || defs.bModelRQ120 || defs.bModelRQ130 || defs.bModelRQ140;
-}
-
 void sendGs8BStep(PrinterLink &link, BusyPointer &hourglass)
 {
     HourglassHold hold(hourglass);
@@ -110,7 +105,7 @@ bool downloadTwoColourLogos(const TwoColourLogoServices &services, GlobalDefs &d
     services.downloadLogo(services.logoPath(signatureLogo.file), signatureLogo.code);
     defs.bSignatureLogo = true;
 
-    defs.sLogoFile = services.logoPath(partnerEdition(defs) ? "MorvanMono1.bmp" : "Zel Logo Mono65.bmp");
+    defs.sLogoFile = services.logoPath(oemEdition(defs) ? "MorvanMono1.bmp" : "Zel Logo Mono65.bmp");
     services.openlogo();
     return true;
 }

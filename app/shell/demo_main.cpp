@@ -132,7 +132,7 @@ void DemoMain::startUp()
     const bool initialised = reportLinkFailure(services_.prompter, [&] { link.Transmit(hex("1B 40")); });
     initEraseWaitCount(defs);
     defs.bSignatureLogo = true;
-    if (defs.bModelRQ110 || defs.bModelRQ120 || defs.bModelRQ130 || defs.bModelRQ140)
+    if (oemEdition(defs))
         defs.sLogoFile = (QCoreApplication::applicationDirPath() + "/Logo/MorvanMono1.bmp").toStdString();
     setPanelText(3, QString::fromStdString(defs.sLogoFile));
     if (initialised)

@@ -5,6 +5,16 @@
 
 namespace zel {
 
+bool oemEdition(const GlobalDefs &defs)
+{
+    return defs.bModelRQ110 || defs.bModelRQ120 || oemEditionButRQ120(defs);
+}
+
+bool oemEditionButRQ120(const GlobalDefs &defs)
+{
+    return defs.bModelRQ110 || defs.bModelRQ130 || defs.bModelRQ140;
+}
+
 std::optional<ModelProfile> initVariables(GlobalDefs &defs, const LocalDateTime &now)
 {
     defs.bSignatureLogo = false;

@@ -64,6 +64,12 @@ struct GlobalDefs
     std::string sMsg3;
 };
 
+// Any of the OEM partner flags RQ110 to RQ140 is set.
+bool oemEdition(const GlobalDefs &defs);
+// RQ110, RQ130 or RQ140 is set: the partner flags that bring in the partner's
+// own name, address and contact lines where RQ120 alone keeps the maker's.
+bool oemEditionButRQ120(const GlobalDefs &defs);
+
 // Start-up's first step after the comm mode: clamp delay, date and time,
 // prepared strings, logo print mode, model flags, and one step of the model
 // cycle so the run starts as K360. Returns that step's profile for the main

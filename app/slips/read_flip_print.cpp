@@ -99,7 +99,7 @@ void printMicrDataAndEnd(PrinterLink &link, const Bytes &line)
 
 FlipCycleModel flipCycleModel(const GlobalDefs &defs)
 {
-    return {defs.sModelName, defs.bModelRQ110 || defs.bModelRQ130 || defs.bModelRQ140, defs.sFirmwareVersion};
+    return {defs.sModelName, oemEditionButRQ120(defs), defs.sFirmwareVersion};
 }
 
 void readFlipPrint(PrinterLink &link, Prompter &prompter, const FlipCycleModel &model)

@@ -27,12 +27,6 @@ Bytes lineFeeds(std::size_t count)
     return Bytes(count, '\n');
 }
 
-// The partner editions print the partner's name where the others print the maker's.
-bool printsPartnerName(const GlobalDefs &defs)
-{
-    return defs.bModelRQ110 || defs.bModelRQ130 || defs.bModelRQ140;
-}
-
 // FF and station select 1 in one write, the end of the clamped slips.
 Bytes formFeedAndEndSlip()
 {
@@ -69,7 +63,7 @@ void chkFrank(const SlipDocumentServices &services)
     link.Transmit(cmd::printMode(PrintMode::Normal));
     link.Transmit(indent + "* * * Endorsement line 1 * * *" + lineFeeds(2));
     link.Transmit(indent + "FOR DEPOSIT ONLY" + lineFeeds(2));
-    if (printsPartnerName(services.defs))
+    if (oemEditionButRQ120(services.defs))
         link.Transmit(indent + Bytes(partnerName) + lineFeeds(1));
     else
         link.Transmit(indent + Bytes(makerName) + lineFeeds(2));
@@ -129,7 +123,7 @@ void column42(const SlipDocumentServices &services)
     const PreparedStrings &strings = preparedStrings();
     const Bytes normal = cmd::printMode(PrintMode::Normal);
     const Bytes name =
-        printsPartnerName(services.defs) ? blanks(15) + Bytes(partnerName) : blanks(19) + Bytes(makerName);
+        oemEditionButRQ120(services.defs) ? blanks(15) + Bytes(partnerName) : blanks(19) + Bytes(makerName);
     link.Transmit(clampDelayCommand(fixedClampDelay));
     link.Transmit(cmd::selectStation(StationSelect::Slip));
     link.Transmit(strings.sDblWide + name + lineFeeds(2));
@@ -156,7 +150,7 @@ void longInsForm(const SlipDocumentServices &services)
 {
     PrinterLink &link = services.link;
     const Bytes name =
-        printsPartnerName(services.defs) ? blanks(11) + Bytes(partnerName) : blanks(16) + Bytes(makerName);
+        oemEditionButRQ120(services.defs) ? blanks(11) + Bytes(partnerName) : blanks(16) + Bytes(makerName);
     const Bytes item = blanks(39) + "TAXABLE MERCHANDISE                  2.29";
     // Each half of the 80-column ruler and bar lines goes in a write of its own.
     const Bytes rulerHalf = "1234567890123456789012345678901234567890";
