@@ -1,6 +1,7 @@
 #include "check_back_endorsement.h"
 
 #include "clamp_delay.h"
+#include "endorsement.h"
 #include "link/commands.h"
 #include "link/printer_link.h"
 #include "link/timer_waits.h"
@@ -9,7 +10,7 @@
 #include "micr_status.h"
 #include "shell/global_defs.h"
 
-#include <string>
+#include <string_view>
 
 namespace zel::slips {
 namespace {
@@ -31,21 +32,21 @@ constexpr EndorsementIndents l410Indents{13, 20, 24, 14, 23};
 constexpr EndorsementIndents otherIndents{10, 17, 21, 11, 20};
 constexpr std::size_t partnerIndent = 18;
 
-Bytes indented(std::size_t blanks, const std::string &text)
+Bytes indented(std::size_t blanks, std::string_view text)
 {
-    return Bytes(blanks, ' ') + text;
+    return Bytes(blanks, ' ') + Bytes(text);
 }
 
 void printEndorsementRows(PrinterLink &link, const GlobalDefs &defs)
 {
     const EndorsementIndents &indents = defs.bModelL410 ? l410Indents : otherIndents;
     const Bytes lf = cmd::lineFeed();
-    const Bytes makerLine = !defs.bModelL410 && defs.bModelRQ130 ? indented(partnerIndent, "Morvan-Delkart")
-                                                                 : indented(indents.maker, "Zel");
-    link.Transmit(indented(indents.endorsementLine, "* * * Endorsement line 1 * * *") + lf + cmd::nak(0x0B));
-    link.Transmit(indented(indents.forDepositOnly, "FOR DEPOSIT ONLY") + lf + cmd::nak(0x09));
+    const Bytes makerLine = !defs.bModelL410 && defs.bModelRQ130 ? indented(partnerIndent, partnerName)
+                                                                 : indented(indents.maker, makerName);
+    link.Transmit(indented(indents.endorsementLine, endorsementLine1) + lf + cmd::nak(0x0B));
+    link.Transmit(indented(indents.forDepositOnly, forDepositOnly) + lf + cmd::nak(0x09));
     link.Transmit(makerLine + lf + cmd::nak(0x09));
-    link.Transmit(indented(indents.bank, "Zel Bank") + lf + lf);
+    link.Transmit(indented(indents.bank, bankName) + lf + lf);
 }
 
 void printMicrLine(PrinterLink &link, const GlobalDefs &defs)

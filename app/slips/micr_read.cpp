@@ -1,6 +1,7 @@
 #include "micr_read.h"
 
 #include "clamp_delay.h"
+#include "endorsement.h"
 #include "link/commands.h"
 #include "link/prepared_strings.h"
 #include "link/printer_link.h"
@@ -12,7 +13,6 @@
 namespace zel::slips {
 namespace {
 
-constexpr int endorsementIndent = 31;
 constexpr int lineFeedsAfterLine = 10;
 constexpr int linesFedBeforeCut = 7;
 
@@ -63,14 +63,8 @@ void readMicr(MicrReadServices services, bool bEndorse, bool bEject, int ImageDi
 
 void MICRendorse(PrinterLink &link)
 {
-    const Bytes indent(endorsementIndent, ' ');
-    const Bytes lf = cmd::lineFeed();
-    link.Transmit(lf + lf + cmd::feedDots(0x0E));
-    link.Transmit(indent + "* * * Endorsement line 1 * * *" + lf + lf + cmd::feedDots(0x04));
-    link.Transmit(indent + "FOR DEPOSIT ONLY" + lf);
-    link.Transmit(indent + "Zel" + lf);
-    link.Transmit(indent + "Zel Bank" + lf);
-    link.Transmit(indent + "Account #       994009876543210" + lf);
+    link.Transmit(cmd::lineFeed() + cmd::lineFeed() + cmd::feedDots(0x0E));
+    printEndorsementLines(link, cmd::feedDots(0x04));
 }
 
 } // namespace zel::slips

@@ -1,6 +1,7 @@
 #include "read_flip_print.h"
 
 #include "check_face_columns.h"
+#include "endorsement.h"
 #include "link/commands.h"
 #include "link/printer_link.h"
 #include "micr_read.h"
@@ -24,35 +25,23 @@ FlipBranch branchOf(const std::string &sModelName)
     return FlipBranch::None;
 }
 
-Bytes blanks(std::size_t count)
+// The space left above the endorsement on the back of the check.
+void feedToEndorsement(PrinterLink &link)
 {
-    return Bytes(count, ' ');
+    link.Transmit(cmd::lineFeed() + cmd::lineFeed() + cmd::feedDots(0x0E));
 }
 
 // The endorsement on the back of the check, before the flip.
 void endorseK310(PrinterLink &link, bool partnerEdition)
 {
-    const Bytes indent = blanks(33);
-    const Bytes lf = cmd::lineFeed();
-    link.Transmit(lf + lf + cmd::feedDots(0x0E));
-    link.Transmit(indent + "* * * Endorsement line 1 * * *" + lf + lf);
-    link.Transmit(indent + "FOR DEPOSIT ONLY" + lf + lf);
-    link.Transmit(partnerEdition ? indent + "Morvan-Delkart" + lf : indent + "Zel" + lf + lf);
-    link.Transmit(cmd::nak(0x06));
-    link.Transmit(indent + "Zel Bank" + lf);
-    link.Transmit(indent + "Account #       994009876543210" + lf + lf);
+    feedToEndorsement(link);
+    printFrankingLines(link, partnerEdition);
 }
 
 void endorseK320(PrinterLink &link)
 {
-    const Bytes indent = blanks(31);
-    const Bytes lf = cmd::lineFeed();
-    link.Transmit(lf + lf + cmd::feedDots(0x0E));
-    link.Transmit(indent + "* * * Endorsement line 1 * * *" + lf + lf);
-    link.Transmit(indent + "FOR DEPOSIT ONLY" + lf);
-    link.Transmit(indent + "Zel" + lf);
-    link.Transmit(indent + "Zel Bank" + lf);
-    link.Transmit(indent + "Account #       994009876543210" + lf);
+    feedToEndorsement(link);
+    printEndorsementLines(link, {});
 }
 
 void flipForTheFace(PrinterLink &link)

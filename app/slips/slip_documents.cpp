@@ -1,6 +1,7 @@
 #include "slip_documents.h"
 
 #include "clamp_delay.h"
+#include "endorsement.h"
 #include "link/commands.h"
 #include "link/prepared_strings.h"
 #include "link/printer_link.h"
@@ -14,8 +15,6 @@ namespace {
 
 // The slips with a clamp delay send this one, whatever the operator chose.
 constexpr std::int16_t fixedClampDelay = 5;
-constexpr std::string_view makerName = "Zel";
-constexpr std::string_view partnerName = "Morvan-Delkart";
 
 Bytes blanks(std::size_t count)
 {
@@ -55,21 +54,12 @@ constexpr std::array<std::string_view, 30> turnedCheckLines = {
 void chkFrank(const SlipDocumentServices &services)
 {
     PrinterLink &link = services.link;
-    const Bytes indent = blanks(33);
     link.Transmit(clampDelayCommand(fixedClampDelay));
     link.Transmit(cmd::selectStation(StationSelect::Slip));
     link.Transmit(cmd::gsDc4(0x02));
     link.Transmit(cmd::gsNak(0x04));
     link.Transmit(cmd::printMode(PrintMode::Normal));
-    link.Transmit(indent + "* * * Endorsement line 1 * * *" + lineFeeds(2));
-    link.Transmit(indent + "FOR DEPOSIT ONLY" + lineFeeds(2));
-    if (oemEditionButRQ120(services.defs))
-        link.Transmit(indent + Bytes(partnerName) + lineFeeds(1));
-    else
-        link.Transmit(indent + Bytes(makerName) + lineFeeds(2));
-    link.Transmit(cmd::nak(0x06));
-    link.Transmit(indent + "Zel Bank" + lineFeeds(1));
-    link.Transmit(indent + "Account #       994009876543210" + lineFeeds(2));
+    printFrankingLines(link, oemEditionButRQ120(services.defs));
     link.Transmit(formFeedAndEndSlip());
 }
 

@@ -1,0 +1,37 @@
+#include "endorsement.h"
+
+#include "link/commands.h"
+#include "link/printer_link.h"
+
+namespace zel::slips {
+namespace {
+
+constexpr std::size_t endorsementIndent = 31;
+constexpr std::size_t frankingIndent = 33;
+
+} // namespace
+
+void printEndorsementLines(PrinterLink &link, const Bytes &afterFirstLine)
+{
+    const Bytes indent(endorsementIndent, ' ');
+    const Bytes lf = cmd::lineFeed();
+    link.Transmit(indent + Bytes(endorsementLine1) + lf + lf + afterFirstLine);
+    link.Transmit(indent + Bytes(forDepositOnly) + lf);
+    link.Transmit(indent + Bytes(makerName) + lf);
+    link.Transmit(indent + Bytes(bankName) + lf);
+    link.Transmit(indent + Bytes(accountLine) + lf);
+}
+
+void printFrankingLines(PrinterLink &link, bool withPartnerName)
+{
+    const Bytes indent(frankingIndent, ' ');
+    const Bytes lf = cmd::lineFeed();
+    link.Transmit(indent + Bytes(endorsementLine1) + lf + lf);
+    link.Transmit(indent + Bytes(forDepositOnly) + lf + lf);
+    link.Transmit(withPartnerName ? indent + Bytes(partnerName) + lf : indent + Bytes(makerName) + lf + lf);
+    link.Transmit(cmd::nak(0x06));
+    link.Transmit(indent + Bytes(bankName) + lf);
+    link.Transmit(indent + Bytes(accountLine) + lf + lf);
+}
+
+} // namespace zel::slips
