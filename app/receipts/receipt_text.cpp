@@ -20,6 +20,11 @@ Bytes lineFeeds(int count)
     return feeds;
 }
 
+Bytes storedLogo(int number)
+{
+    return cmd::logoSelect(number) + cmd::printLogo(0x00);
+}
+
 Bytes centredDigit()
 {
     return cmd::justify(Justification::Centre, ParameterForm::Digit);

@@ -17,6 +17,8 @@ Bytes centredDigit();
 // The bar code height, module width, centring and text-below set-up in one
 // write; `centring` is the form of the justification parameter.
 Bytes barCodeSetUp(ParameterForm centring);
+// Stored logo `number` selected and printed in mode 00, in one write.
+Bytes storedLogo(int number);
 // `left` and `right` in a line of `width` columns, blanks between them.
 Bytes twoColumns(std::string_view left, std::string_view right, std::size_t width);
 

@@ -33,12 +33,6 @@ void printStoredLogo(PrinterLink &link, int number)
     link.Transmit(cmd::printLogo(0x00));
 }
 
-// Logo select and print in one transmit.
-Bytes storedLogo(int number)
-{
-    return cmd::logoSelect(number) + cmd::printLogo(0x00);
-}
-
 Bytes dateTimeLine(std::string_view indent, const GlobalDefs &defs)
 {
     return textLine(std::string(indent) + defs.sDate + std::string(dateTimeGap, ' ') + defs.sTime);

@@ -19,10 +19,8 @@ const Bytes pound = hex("9C");
 constexpr std::string_view slipIndent = "                       ";
 constexpr std::string_view licenceIndent = "                            ";
 
-Bytes printStoredLogo240()
-{
-    return cmd::logoSelect(0xF0) + cmd::printLogo(0x00);
-}
+// The logo DownloadUkLogos stores first.
+constexpr int ukLogo = 240;
 
 void sendLicenceLines(PrinterLink &link)
 {
@@ -49,14 +47,14 @@ void sendHolder(PrinterLink &link)
 
 void DownloadUkLogos(const LogoDownload &DownloadLogo, const std::string &programFolder)
 {
-    DownloadLogo(logoFilePath(programFolder, "BKQLogo.lgo"), 240);
+    DownloadLogo(logoFilePath(programFolder, "BKQLogo.lgo"), ukLogo);
     DownloadLogo(logoFilePath(programFolder, "QLQLTLogo.lgo"), 242);
 }
 
 void PrintUkLogo(PrinterLink &link)
 {
     link.Transmit(cmd::gsA1());
-    link.Transmit(printStoredLogo240());
+    link.Transmit(storedLogo(ukLogo));
 }
 
 void PrintUkPostageSlip(PrinterLink &link)
@@ -86,7 +84,7 @@ void PrintUkPostageSlip(PrinterLink &link)
     link.Transmit(cmd::gsA1());
     link.Transmit(cmd::nak(0x0A));
     link.Transmit(cmd::justify(Justification::Centre, ParameterForm::Digit));
-    link.Transmit(printStoredLogo240());
+    link.Transmit(storedLogo(ukLogo));
 }
 
 void PrintUkLicenceSlip(PrinterLink &link, Prompter &prompter, const std::string &programFolder)
