@@ -10,9 +10,4 @@ TwipsBox displayRect(double windowWidth, std::uint32_t width, std::uint32_t leng
     return {std::nearbyint(windowWidth - boxWidth) / 2, boxWidth, 8.0 * length};
 }
 
-int twipsToPixels(double twips)
-{
-    return static_cast<int>(std::lround(twips / twipsPerPixel));
-}
-
 } // namespace zel::imaging

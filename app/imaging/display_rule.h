@@ -1,13 +1,11 @@
 // Where the scan window puts a side image: 9.2 twips across per pixel and 8
 // twips down per row, centred across the window. Sizes in twips, the window's
-// own unit (15 to a screen pixel).
+// own unit (shell/window_units.h).
 #pragma once
 
 #include <cstdint>
 
 namespace zel::imaging {
-
-inline constexpr double twipsPerPixel = 15.0;
 
 struct TwipsBox
 {
@@ -20,7 +18,5 @@ struct TwipsBox
 // windowWidth twips wide. The free width is rounded to whole twips (half to
 // even, as the window's unit conversion does) before it is halved.
 TwipsBox displayRect(double windowWidth, std::uint32_t width, std::uint32_t length);
-
-int twipsToPixels(double twips);
 
 } // namespace zel::imaging

@@ -1,5 +1,6 @@
 #include "imaging/display_rule.h"
 #include "imaging/image_height.h"
+#include "shell/window_units.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "link/prompter.h"
 #include "shell/logo_file.h"
 #include "shell/program_version.h"
+#include "shell/window_units.h"
 #include "window_parts.h"
 
 #include <QFont>

@@ -10,6 +10,7 @@
 #include "link/prompter.h"
 #include "shell/form_center.h"
 #include "shell/logo_file.h"
+#include "shell/window_units.h"
 #include "window_parts.h"
 
 #include <QCloseEvent>

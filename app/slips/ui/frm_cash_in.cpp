@@ -1,17 +1,13 @@
 #include "frm_cash_in.h"
 
+#include "shell/window_units.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace zel::slips {
 namespace {
-
-// Positions and sizes in twips at 15 twips a pixel.
-constexpr int pixels(int twips)
-{
-    return twips / 15;
-}
 
 constexpr int rowHeight = 285;
 constexpr int boxWidth = 1095;
@@ -37,7 +33,8 @@ constexpr Placed labels[] = {
 template <typename Widget> Widget *place(Widget *widget, const Placed &where, int height)
 {
     widget->setObjectName(where.objectName);
-    widget->setGeometry(pixels(where.left), pixels(where.top), pixels(where.width), pixels(height));
+    widget->setGeometry(twipsToPixels(where.left), twipsToPixels(where.top), twipsToPixels(where.width),
+                        twipsToPixels(height));
     return widget;
 }
 
@@ -48,7 +45,7 @@ frmCashIn::frmCashIn(QWidget *parent) : QDialog(parent)
     setObjectName("frmCashIn");
     setWindowTitle("Cash-In Ticket");
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(pixels(4860), pixels(2925));
+    setFixedSize(twipsToPixels(4860), twipsToPixels(2925));
 
     for (const Placed &label : labels)
         place(new QLabel(label.caption, this), label, rowHeight);

@@ -1,20 +1,12 @@
 #include "frm_micr_form.h"
 
 #include "link/codepage.h"
+#include "shell/window_units.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace zel::slips {
-namespace {
-
-// Positions and sizes in twips at 15 twips a pixel.
-constexpr int pixels(int twips)
-{
-    return twips / 15;
-}
-
-} // namespace
 
 frmMICRForm::frmMICRForm(QWidget *parent) : QDialog(parent)
 {
@@ -22,15 +14,16 @@ frmMICRForm::frmMICRForm(QWidget *parent) : QDialog(parent)
     setWindowTitle("MICR Read");
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
-    setGeometry(pixels(4200), pixels(8655), pixels(8280), pixels(2085));
+    setGeometry(twipsToPixels(4200), twipsToPixels(8655), twipsToPixels(8280), twipsToPixels(2085));
 
     MICRText_ = new QLineEdit(this);
     MICRText_->setObjectName("MICRText");
-    MICRText_->setGeometry(pixels(360), pixels(720), pixels(7095), pixels(375));
+    MICRText_->setGeometry(twipsToPixels(360), twipsToPixels(720), twipsToPixels(7095), twipsToPixels(375));
 
     MICRreadCommand1_ = new QPushButton("OK", this);
     MICRreadCommand1_->setObjectName("MICRreadCommand1");
-    MICRreadCommand1_->setGeometry(pixels(6600), pixels(1440), pixels(1575), pixels(495));
+    MICRreadCommand1_->setGeometry(twipsToPixels(6600), twipsToPixels(1440), twipsToPixels(1575),
+                                   twipsToPixels(495));
     connect(MICRreadCommand1_, &QPushButton::clicked, this, &QWidget::close);
 }
 
