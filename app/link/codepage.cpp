@@ -21,4 +21,10 @@ bool fitsCodePage(QStringView text)
                                                  static_cast<std::size_t>(text.size())));
 }
 
+char withoutControl(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    return value < 0x20 || value == 0x7F ? '?' : byte;
+}
+
 } // namespace zel

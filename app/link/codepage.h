@@ -25,4 +25,8 @@ Bytes bytesFromText(QStringView text);
 // True when every character of the text has a byte of its own.
 bool fitsCodePage(QStringView text);
 
+// A control byte (00 to 1F, 7F) inside text that is printed would act as a
+// command, so it becomes '?'; every other byte stays.
+char withoutControl(char byte);
+
 } // namespace zel

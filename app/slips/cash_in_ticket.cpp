@@ -3,7 +3,6 @@
 #include "link/codepage.h"
 #include "link/commands.h"
 #include "link/printer_link.h"
-#include "micr_line.h"
 #include "shell/date_time_strings.h"
 
 #include <QDateTime>

@@ -23,12 +23,6 @@ char mapMicrSymbol(char received)
     return received;
 }
 
-char withoutControl(char received)
-{
-    const auto value = static_cast<unsigned char>(received);
-    return value < 0x20 || value == 0x7F ? '?' : received;
-}
-
 Bytes withoutLineEnd(const Bytes &line)
 {
     if (!line.empty() && line.back() == micrLineEnd)

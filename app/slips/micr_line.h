@@ -13,10 +13,6 @@ inline constexpr char micrLineEnd = '\r';
 // as "a". Every other character stays as it is.
 char mapMicrSymbol(char received);
 
-// A control byte inside a line would act as a command when the line is
-// printed, so it becomes "?". The line end is not passed here.
-char withoutControl(char received);
-
 // The line without its terminating CR; a line that has none stays as it is.
 Bytes withoutLineEnd(const Bytes &line);
 

@@ -1,5 +1,6 @@
 #include "micr_reply.h"
 
+#include "link/codepage.h"
 #include "link/printer_link.h"
 #include "link/timer_waits.h"
 #include "micr_line.h"
