@@ -34,11 +34,7 @@ SelfRunningDemo::SelfRunningDemo(PrinterLink &link, GlobalDefs &defs) : link_(li
 
 void SelfRunningDemo::Start()
 {
-    running_ = true;
-    ScopeEnd end([this] {
-        defs_.lDemoRunning = 0;
-        running_ = false;
-    });
+    ScopeEnd end([this] { defs_.lDemoRunning = 0; });
     try {
         throwIfAbandoned();
         startReceipt(link_);

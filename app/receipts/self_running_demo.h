@@ -30,8 +30,6 @@ public:
     // The window is closing: nothing more is sent, and a running Start
     // returns at once.
     void abandon();
-    // A Start has not returned yet.
-    bool running() const { return running_; }
 
 private:
     struct Abandoned
@@ -47,7 +45,6 @@ private:
 
     PrinterLink &link_;
     GlobalDefs &defs_;
-    bool running_ = false;
     bool abandoned_ = false;
 };
 

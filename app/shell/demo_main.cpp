@@ -17,6 +17,7 @@
 #include "settings_store.h"
 #include "shell/global_defs.h"
 #include "shell/printer_model.h"
+#include "tab_rules.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -35,8 +36,6 @@ namespace {
 // 10935 x 8400 twips at 15 twips per pixel.
 constexpr int windowWidth = 729;
 constexpr int windowHeight = 560;
-
-constexpr int hiddenTab = 3;
 
 // Runs a shut-down step; a step that fails does not keep the others from running.
 void ignoringFailure(const std::function<void()> &step)
@@ -121,13 +120,12 @@ void DemoMain::startUp()
         applyModelProfile(*profile);
     if (auto *label2 = findChild<QLabel *>("Label2"))
         label2->setText("Printer\nCMD's");
-    SSTab1->setTabText(hiddenTab, "Do Not Use");
-    SSTab1->setTabVisible(hiddenTab, false);
+    SSTab1->setTabText(specialTab, "Do Not Use");
+    SSTab1->setTabVisible(specialTab, false);
     SSTab1->setCurrentIndex(0);
 
     services_.store.useApplicationName(applicationNameFor(defs.sModelName));
     defs.connection = services_.store.readAtStartUp();
-    defs.bPortOpen = false;
     link.OpenComm();
     const bool initialised = reportLinkFailure(services_.prompter, [&] { link.Transmit(hex("1B 40")); });
     initEraseWaitCount(defs);
@@ -148,11 +146,6 @@ void DemoMain::startUp()
 void DemoMain::applyModelProfile(const ModelProfile &profile)
 {
     model_->applyModelProfile(profile);
-}
-
-void DemoMain::NextPrinterModel()
-{
-    model_->NextPrinterModel();
 }
 
 void DemoMain::cmdRemoteDiag_Click()

@@ -89,9 +89,6 @@ public:
     // What a model step changes on the window: caption, printer picture,
     // model label, tabs and buttons.
     void applyModelProfile(const ModelProfile &profile);
-    // One step of the model cycle, as a click on the printer picture makes
-    // (without resetting the flash-erase wait count).
-    void NextPrinterModel();
 
     // Called at shut-down to unload the scan window with its image server.
     void setUnloadScanWindow(std::function<void()> unload) { unloadScanWindow_ = std::move(unload); }

@@ -51,11 +51,6 @@ void initEraseWaitCount(GlobalDefs &defs)
     defs.iEraseWaitCount = 5;
 }
 
-void setLogoMode3(GlobalDefs &defs)
-{
-    defs.iLogoPrintMode = 3;
-}
-
 void setLogoMode0(GlobalDefs &defs)
 {
     defs.iLogoPrintMode = 0;

@@ -23,7 +23,6 @@ struct GlobalDefs
     // before anything reads it, so that is also its value here.
     CommMode iCommMode = CommMode::SerialOnly;
     ConnectionSettings connection; // lBaudRate ... lTcpPort, with the settings store's defaults
-    bool bPortOpen = false;        // the serial port of comm modes 1 and 2 is open
     bool bSerialPage = false;      // the settings dialog shows the serial page, else the Ethernet page
 
     // Current printer model: exactly one flag is set from the end of start-up on.
@@ -80,7 +79,6 @@ std::optional<ModelProfile> initVariables(GlobalDefs &defs, const LocalDateTime 
 void takeDateAndTime(GlobalDefs &defs, const LocalDateTime &now);
 
 void initEraseWaitCount(GlobalDefs &defs);
-void setLogoMode3(GlobalDefs &defs);
 void setLogoMode0(GlobalDefs &defs);
 
 } // namespace zel

@@ -17,6 +17,34 @@
 namespace zel {
 namespace {
 
+enum class ControlKind {
+    Button,
+    Frame,      // a captioned frame holding other controls
+    GroupShape, // a framed shape under a heading label (tab 5)
+    Label,
+    Picture,
+    TextBox,
+    Option, // one of a frame's option buttons
+};
+
+// Bits of ControlSpec::flags.
+constexpr unsigned hiddenAtLoad = 1; // not visible when the window loads
+constexpr unsigned selected = 2;     // the option selected in the design
+
+// One control of the main window. Frames come before what they hold.
+struct ControlSpec
+{
+    int tab; // page of SSTab1; outsideTabs for the off-screen image frame and its buttons
+    ControlKind kind;
+    const char *name;      // object name
+    const char *caption;   // text as designed
+    const char *container; // object name of the holding frame; nullptr: the page
+    int column = 0;        // column of the page for controls the page holds
+    unsigned flags = 0;
+};
+
+constexpr int outsideTabs = -1;
+
 using K = ControlKind;
 
 constexpr const char *tabCaptions[] = {
@@ -229,11 +257,6 @@ QWidget *makePage(QTabWidget *SSTab1, int index)
 }
 
 } // namespace
-
-std::span<const ControlSpec> mainWindowControls()
-{
-    return controls;
-}
 
 void buildTabPages(QTabWidget *SSTab1)
 {

@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <functional>
-#include <span>
 
 class QObject;
 class QPushButton;
@@ -19,37 +18,6 @@ class QTabWidget;
 class QWidget;
 
 namespace zel {
-
-enum class ControlKind {
-    Button,
-    Frame,      // a captioned frame holding other controls
-    GroupShape, // a framed shape under a heading label (tab 5)
-    Label,
-    Picture,
-    TextBox,
-    Option, // one of a frame's option buttons
-};
-
-// Bits of ControlSpec::flags.
-inline constexpr unsigned hiddenAtLoad = 1; // not visible when the window loads
-inline constexpr unsigned selected = 2;     // the option selected in the design
-
-// One control of the main window. Frames come before what they hold.
-struct ControlSpec
-{
-    int tab; // page of SSTab1; outsideTabs for the off-screen image frame and its buttons
-    ControlKind kind;
-    const char *name;      // object name
-    const char *caption;   // text as designed
-    const char *container; // object name of the holding frame; nullptr: the page
-    int column = 0;        // column of the page for controls the page holds
-    unsigned flags = 0;
-};
-
-inline constexpr int outsideTabs = -1;
-
-// The controls in design order.
-std::span<const ControlSpec> mainWindowControls();
 
 // Fills SSTab1 with its seven pages and their controls.
 void buildTabPages(QTabWidget *SSTab1);

@@ -25,10 +25,10 @@ public:
     ModelWindow(QMainWindow &window, QTabWidget &SSTab1, GlobalDefs &defs);
 
     void applyModelProfile(const ModelProfile &profile);
-    // One step of the model cycle, shown on the window.
-    void NextPrinterModel();
 
 private:
+    // One step of the model cycle, shown on the window.
+    void NextPrinterModel();
     void imPrinter_Click();
     void SSTab1_Click(int tab);
     void setControlVisible(const QString &name, bool visible);

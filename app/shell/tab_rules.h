@@ -28,8 +28,6 @@ struct TabClickEffect
     std::vector<std::pair<std::string, bool>> visibility;
     // New caption of the heading lbl76Or80; none leaves it.
     std::optional<std::string> lbl76Or80Caption;
-
-    bool changesNothing() const { return visibility.empty() && !lbl76Or80Caption; }
 };
 
 // The rules of the tab that has just become current. The rows of a tab are

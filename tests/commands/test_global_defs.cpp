@@ -53,7 +53,6 @@ const std::vector<Row> &startValues()
         {"sIPAddress", [](const GlobalDefs &d) { return Value(d.connection.sIPAddress); },
          Value(std::string("127.0.0.1"))},
         {"lTcpPort", [](const GlobalDefs &d) { return number(d.connection.lTcpPort); }, number(9001)},
-        {"bPortOpen", [](const GlobalDefs &d) { return Value(d.bPortOpen); }, Value(false)},
         {"bSerialPage", [](const GlobalDefs &d) { return Value(d.bSerialPage); }, Value(false)},
         {"bModelK360", [](const GlobalDefs &d) { return Value(d.bModelK360); }, Value(true)},
         {"bModelK370", [](const GlobalDefs &d) { return Value(d.bModelK370); }, Value(false)},
@@ -141,8 +140,7 @@ TEST(GlobalDefs, OtherInitialisersSetTheirValue)
     initVariables(defs, fixedMoment);
     initEraseWaitCount(defs);
     EXPECT_EQ(defs.iEraseWaitCount, 5);
-    setLogoMode3(defs);
-    EXPECT_EQ(defs.iLogoPrintMode, 3);
+    defs.iLogoPrintMode = 3;
     setLogoMode0(defs);
     EXPECT_EQ(defs.iLogoPrintMode, 0);
 }

@@ -55,7 +55,6 @@ TEST(SelfRunningDemo, EachModelPrintsItsCycleUntilStop)
             test::compareWrites(demoStream(variantOf(model), 2), rig.rig.serial.writes);
         EXPECT_TRUE(result) << model.name << ": " << result.report;
         EXPECT_EQ(rig.defs.lDemoRunning, 0) << model.name;
-        EXPECT_FALSE(rig.demo.running()) << model.name;
     }
 }
 
@@ -161,7 +160,6 @@ TEST(SelfRunningDemo, ASilentPrinterEndsTheDemoAfterTheWait)
     EXPECT_EQ(rig.rig.clock.elapsed(), Milliseconds{demoAnswerWaitMs});
     EXPECT_TRUE(test::compareWrites(demoStream(variantOf(allModels[0]), 1), rig.rig.serial.writes));
     EXPECT_EQ(rig.defs.lDemoRunning, 0);
-    EXPECT_FALSE(rig.demo.running());
     EXPECT_FALSE(rig.rig.link.Timer1().Enabled());
     EXPECT_EQ(rig.rig.link.Timer1().Interval(), 1000);
 }
@@ -186,7 +184,6 @@ TEST(SelfRunningDemo, ALinkFailureInACycleEndsTheDemo)
     };
     EXPECT_THROW(rig.demo.Start(), LinkError);
     EXPECT_EQ(rig.defs.lDemoRunning, 0);
-    EXPECT_FALSE(rig.demo.running());
     EXPECT_EQ(rig.rig.serial.written().find(paperStatusRequest),
               rig.rig.serial.written().rfind(paperStatusRequest))
         << "one full cycle before the failure";
