@@ -7,8 +7,9 @@ class ProgramControl
 {
 public:
     virtual ~ProgramControl() = default;
-    // Saves the settings and ends the process; the running program never
-    // returns from it. Test doubles throw instead.
+    // Ends the process at once; the running program never returns from it.
+    // Nothing is saved here: the settings store has written every change
+    // already. Test doubles throw instead.
     virtual void endNow() = 0;
 };
 

@@ -73,8 +73,10 @@ void PrintUkPostageSlip(PrinterLink &link)
     link.Transmit(cmd::hriPosition(HriPosition::Above));
     link.Transmit(cmd::barCodeHeight(0x43));
     link.Transmit(cmd::barCodeWidth(0x04));
-    // Start C, then the digit pairs 05 11 11 12 88 17 10 39 10 of code set C,
-    // in the three writes the printer has always been sent them in.
+    // Start C, then the digit pairs 05 11 11 12 88 17 10 39 10 of code set C.
+    // The printer counts the announced ten data bytes across writes, so the
+    // split changes nothing on paper; it stays so that recordings of this
+    // sample keep their writes as they have always been.
     const Bytes symbol = cmd::barCodeCode128(hex("69 05 0B 0B 0C 58 11 0A 27 0A"));
     link.Transmit(symbol.substr(0, 5));
     link.Transmit(symbol.substr(5, 6));

@@ -1,8 +1,10 @@
 // The program's shared state for the whole run, and the start-up steps that
 // fill it.
 //
-// Every member starts as the program has it at load (0, false or empty);
-// initVariables and the main window's start-up give them their start values.
+// Members start as the program has them at load: 0, false or empty, except
+// the comm mode (serial only) and the connection settings (the settings
+// store's defaults). initVariables and the main window's start-up give them
+// their start values.
 // The prepared command strings live in link/prepared_strings.h.
 #pragma once
 
