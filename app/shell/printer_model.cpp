@@ -7,37 +7,47 @@ namespace {
 
 enum class ReceiptCaptions { Unchanged, UkEdition, Standard };
 
-// A model and what the step shows on reaching it.
+// What a step shows on reaching a model; what a row does not name stays
+// hidden, disabled or unchanged.
+struct Shown
+{
+    bool tab1 = false;
+    bool tab4 = false;
+    bool tab5 = false;
+    bool frame1 = false;
+    bool slipTabButtonsEnabled = false;
+    bool showImageFrame = false;
+    ReceiptCaptions captions = ReceiptCaptions::Unchanged; // applied in the UK edition only
+};
+
 struct ModelRow
 {
     PrinterModel model;
     std::string_view name;
     bool GlobalDefs::*flag;
-    bool tab1;
-    bool tab4;
-    bool tab5;
-    bool frame1;
-    bool slipTabButtonsEnabled;
-    bool showImageFrame;
-    ReceiptCaptions captions; // applied in the UK edition only
+    Shown shown;
 };
 
 // In cycle order, which is also the order of PrinterModel.
 constexpr std::array<ModelRow, 7> cycle = {{
-    {PrinterModel::K360, "K360", &GlobalDefs::bModelK360, false, false, false, true, false, false,
-     ReceiptCaptions::Unchanged},
-    {PrinterModel::K370, "K370", &GlobalDefs::bModelK370, false, true, false, true, false, false,
-     ReceiptCaptions::Unchanged},
-    {PrinterModel::K340, "K340", &GlobalDefs::bModelK340, false, false, false, true, false, false,
-     ReceiptCaptions::Unchanged},
-    {PrinterModel::K350, "K350", &GlobalDefs::bModelK350, false, true, false, true, false, false,
-     ReceiptCaptions::Unchanged},
-    {PrinterModel::K310, "K310", &GlobalDefs::bModelK310, true, true, false, true, false, false,
-     ReceiptCaptions::UkEdition},
-    {PrinterModel::L410, "L410", &GlobalDefs::bModelL410, false, true, true, true, true, true,
-     ReceiptCaptions::Standard},
-    {PrinterModel::K330, "K330", &GlobalDefs::bModelK330, false, true, true, false, false, false,
-     ReceiptCaptions::Unchanged},
+    {PrinterModel::K360, "K360", &GlobalDefs::bModelK360, {.frame1 = true}},
+    {PrinterModel::K370, "K370", &GlobalDefs::bModelK370, {.tab4 = true, .frame1 = true}},
+    {PrinterModel::K340, "K340", &GlobalDefs::bModelK340, {.frame1 = true}},
+    {PrinterModel::K350, "K350", &GlobalDefs::bModelK350, {.tab4 = true, .frame1 = true}},
+    {PrinterModel::K310,
+     "K310",
+     &GlobalDefs::bModelK310,
+     {.tab1 = true, .tab4 = true, .frame1 = true, .captions = ReceiptCaptions::UkEdition}},
+    {PrinterModel::L410,
+     "L410",
+     &GlobalDefs::bModelL410,
+     {.tab4 = true,
+      .tab5 = true,
+      .frame1 = true,
+      .slipTabButtonsEnabled = true,
+      .showImageFrame = true,
+      .captions = ReceiptCaptions::Standard}},
+    {PrinterModel::K330, "K330", &GlobalDefs::bModelK330, {.tab4 = true, .tab5 = true}},
 }};
 
 constexpr bool cycleInModelOrder()
@@ -120,13 +130,13 @@ std::optional<ModelProfile> nextPrinterModel(GlobalDefs &defs)
     profile.caption = name + " Demo";
     profile.pictureName = name;
     profile.modelLabel = name;
-    profile.tab1Visible = row.tab1;
-    profile.tab4Visible = row.tab4;
-    profile.tab5Visible = row.tab5;
-    profile.frame1Visible = row.frame1;
-    profile.slipTabButtonsEnabled = row.slipTabButtonsEnabled;
-    profile.showImageFrame = row.showImageFrame;
-    profile.receiptButtonCaptions = receiptCaptions(row.captions, defs.bUkEdition);
+    profile.tab1Visible = row.shown.tab1;
+    profile.tab4Visible = row.shown.tab4;
+    profile.tab5Visible = row.shown.tab5;
+    profile.frame1Visible = row.shown.frame1;
+    profile.slipTabButtonsEnabled = row.shown.slipTabButtonsEnabled;
+    profile.showImageFrame = row.shown.showImageFrame;
+    profile.receiptButtonCaptions = receiptCaptions(row.shown.captions, defs.bUkEdition);
     return profile;
 }
 
