@@ -21,15 +21,22 @@ using Close = std::int32_t (*)(std::int32_t);
 std::mutex hookLock;
 KvBmpBatchReader::ShowMessage *hookTarget = nullptr;
 
+// The box runs a nested event loop in which another job may call the library
+// again, so the lock is held only to take a copy of the hook.
+KvBmpBatchReader::ShowMessage currentHook()
+{
+    std::lock_guard lock(hookLock);
+    return hookTarget != nullptr ? *hookTarget : KvBmpBatchReader::ShowMessage{};
+}
+
 } // namespace
 
 } // namespace zel
 
 extern "C" __attribute__((visibility("default"))) void KvBmpShowMessage(const char *text, const char *title)
 {
-    std::lock_guard lock(zel::hookLock);
-    if (zel::hookTarget != nullptr && *zel::hookTarget)
-        (*zel::hookTarget)(text != nullptr ? text : "", title != nullptr ? title : "");
+    if (const zel::KvBmpBatchReader::ShowMessage hook = zel::currentHook())
+        hook(text != nullptr ? text : "", title != nullptr ? title : "");
 }
 
 namespace zel {

@@ -3,8 +3,13 @@
 #include "bmp_builder.h"
 #include "receipts/kvbmp_loader.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zel::test;
@@ -69,6 +74,38 @@ TEST(KvBmpLoader, ReadsABatchFileThroughTheLoadedLibrary)
     EXPECT_TRUE(download(reader, (folder / "missing.cpb").string()).empty());
     const std::vector<Box> expectedBoxes = {{"Error #2", "BatchMode Open for Read"},
                                             {"Error #9", "BatchMode Read"}};
+    EXPECT_EQ(boxes, expectedBoxes);
+}
+
+TEST(KvBmpLoader, ALibraryCallFromInsideABoxGetsItsOwnBox)
+{
+    // The box's nested event loop may run another job that calls the library.
+    TempFolder folder;
+    const std::string missing = (folder / "missing.cpb").string();
+    std::vector<Box> boxes;
+    zel::KvBmpBatchReader *self = nullptr;
+    zel::KvBmpBatchReader reader(
+        [&](const std::string &text, const std::string &title) {
+            boxes.push_back({text, title});
+            if (boxes.size() == 1)
+                self->BatchOpenForRead(missing);
+        },
+        KVBMP_LIBRARY);
+    self = &reader;
+
+    // Run on a thread of its own, so that a call that never returns ends the
+    // test instead of hanging it.
+    std::promise<std::int32_t> opened;
+    std::future<std::int32_t> result = opened.get_future();
+    std::thread caller([&] { opened.set_value(reader.BatchOpenForRead(missing)); });
+    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fputs("The nested library call never returned: the box hook stayed locked.\n", stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    caller.join();
+    EXPECT_EQ(result.get(), -1);
+    const std::vector<Box> expectedBoxes = {{"Error #2", "BatchMode Open for Read"},
+                                            {"Error #2", "BatchMode Open for Read"}};
     EXPECT_EQ(boxes, expectedBoxes);
 }
 
