@@ -3,12 +3,12 @@
 #include "receipts/demo_buttons.h"
 #include "receipts/market_buttons.h"
 #include "receipts/receipt_buttons.h"
-#include "receipts/summary_buttons.h"
+#include "receipts/summary_paper_controls.h"
 #include "receipts/two_colour_buttons.h"
 #include "shell/demo_program.h"
 #include "slips/ui/cycle_buttons.h"
 #include "slips/ui/micr_buttons.h"
-#include "slips/ui/passbook_buttons.h"
+#include "slips/ui/slip_and_micr_tab_buttons.h"
 #include "slips/ui/slip_document_buttons.h"
 
 #include <QApplication>
@@ -22,12 +22,12 @@ int main(int argc, char *argv[])
                                    QCoreApplication::applicationDirPath().toStdString());
     zel::attachReceiptButtons(program.window());
     zel::attachSpeedTestAndDemo(program.window());
-    zel::attachSummaryButtons(program.window());
+    zel::attachSummaryAndPaperTypeControls(program.window());
     zel::attachTwoColourButtons(program.window());
     zel::attachMarketButtons(program.window());
     zel::slips::attachMicrButtons(program.window());
     zel::slips::attachSlipDocumentButtons(program.window());
-    zel::slips::attachPassbookButtons(program.window());
+    zel::slips::attachSlipAndMicrTabButtons(program.window());
     zel::slips::attachCycleButtons(program.window());
     // The start-up connects to the printer before the window shows; its
     // dialogs and failure boxes come first.

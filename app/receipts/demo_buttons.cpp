@@ -38,44 +38,46 @@ private:
     SelfRunningDemo demo_;
 };
 
+void speedTestClicked(DemoMain &main, DemoControl &)
+{
+    ReceiptJob job;
+    job.boxOrder = ReceiptBoxOrder::First;
+    job.body = [&main] { printSpeedTest(main.link()); };
+    runReceiptJob(main, job);
+}
+
 // Start runs the demo as a job without the box: nothing else prints while it
 // cycles, and a link failure ends it with one message.
-void connectStart(DemoMain &main, QPushButton &start, SelfRunningDemo &demo)
+void startClicked(DemoMain &main, DemoControl &control)
 {
-    QObject::connect(&start, &QPushButton::clicked, &main, [&main, &start, &demo] {
-        main.runQuietJob([&start, &demo] {
-            start.setEnabled(false);
-            ScopeEnd enableAtEnd([&start] { start.setEnabled(true); });
-            demo.Start();
-        });
+    QPushButton *start = findButton(main, "CmdStart1");
+    main.runQuietJob([start, &control] {
+        start->setEnabled(false);
+        ScopeEnd enableAtEnd([start] { start->setEnabled(true); });
+        control.demo().Start();
     });
 }
+
+void stopClicked(DemoMain &, DemoControl &control)
+{
+    control.demo().Stop();
+}
+
+using DemoButton = ButtonRow<void (*)(DemoMain &, DemoControl &)>;
+
+constexpr DemoButton demoButtons[] = {
+    {"CmdSpeedTest", speedTestClicked},
+    {"CmdStart1", startClicked},
+    {"CmdStop1", stopClicked},
+};
 
 } // namespace
 
 int attachSpeedTestAndDemo(DemoMain &main)
 {
-    int found = 0;
-    found += connectClick(main, "CmdSpeedTest", &main, [&main] {
-        ReceiptJob job;
-        job.boxOrder = ReceiptBoxOrder::First;
-        job.body = [&main] { printSpeedTest(main.link()); };
-        runReceiptJob(main, job);
-    });
-    auto *start = main.findChild<QPushButton *>("CmdStart1");
-    auto *stop = main.findChild<QPushButton *>("CmdStop1");
-    if (!start && !stop)
-        return found;
     auto *control = new DemoControl(main);
-    if (start) {
-        ++found;
-        connectStart(main, *start, control->demo());
-    }
-    if (stop) {
-        ++found;
-        QObject::connect(stop, &QPushButton::clicked, control, [control] { control->demo().Stop(); });
-    }
-    return found;
+    return connectButtons(main, control, demoButtons,
+                          [&main, control](const DemoButton &button) { button.action(main, *control); });
 }
 
 } // namespace zel

@@ -9,29 +9,19 @@
 #include "two_part_receipt.h"
 #include "uk_bodies.h"
 
-#include <span>
-
 namespace zel {
 namespace {
 
 using DatedDocument = void (*)(PrinterLink &, GlobalDefs &, const LocalDateTime &);
 
-struct FramedButton
-{
-    const char *objectName;
-    DatedDocument body;
-};
+using FramedButton = ButtonRow<DatedDocument>;
 
 constexpr FramedButton framedButtons[] = {
     {"CmdDblRect", doubleRecpt},
     {"CmdLong", CleanReceipt},
 };
 
-struct QuietButton
-{
-    const char *objectName;
-    SupermarketPrint print;
-};
+using QuietButton = ButtonRow<SupermarketPrint>;
 
 // No box and no station select; like every print button they send nothing
 // while another job runs, so two documents never mix on the paper.
@@ -40,35 +30,27 @@ constexpr QuietButton quietButtons[] = {
     {"CmdSMDHDWReceipt", SupermarketPrint::Senior},
 };
 
-template <typename Button, typename Click>
-int connectButtons(DemoMain &main, std::span<const Button> buttons, Click click)
-{
-    int found = 0;
-    for (const Button &button : buttons)
-        found +=
-            connectClick(main, button.objectName, &main, [&main, button, click] { click(main, button); });
-    return found;
-}
-
 void runFramed(DemoMain &main, const FramedButton &button)
 {
     ReceiptJob job;
-    job.body = [&main, button] { button.body(main.link(), main.defs(), main.timeSource()()); };
+    job.body = [&main, button] { button.action(main.link(), main.defs(), main.timeSource()()); };
     job.ukBody = ukBodyOf(main, button.objectName);
     runReceiptJob(main, job);
 }
 
 void runQuiet(DemoMain &main, const QuietButton &button)
 {
-    main.runQuietJob([&main, button] { supermarketReceipt(main.link(), main.defs(), button.print); });
+    main.runQuietJob([&main, button] { supermarketReceipt(main.link(), main.defs(), button.action); });
 }
 
 } // namespace
 
 int attachMarketButtons(DemoMain &main)
 {
-    return connectButtons<FramedButton>(main, framedButtons, runFramed) +
-           connectButtons<QuietButton>(main, quietButtons, runQuiet);
+    return connectButtons(main, &main, framedButtons,
+                          [&main](const FramedButton &button) { runFramed(main, button); }) +
+           connectButtons(main, &main, quietButtons,
+                          [&main](const QuietButton &button) { runQuiet(main, button); });
 }
 
 } // namespace zel

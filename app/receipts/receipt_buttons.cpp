@@ -35,17 +35,13 @@ bool runReceiptJob(DemoMain &main, const ReceiptJob &job)
 
 int attachReceiptButtons(DemoMain &main)
 {
-    int found = 0;
-    for (const SampleButton &sample : sampleButtons) {
-        found += connectClick(main, sample.objectName, &main, [&main, sample] {
-            ReceiptJob job;
-            job.boxOrder = sample.boxOrder;
-            job.body = [&main, sample] { sample.body(main.link(), main.defs()); };
-            job.ukBody = ukBodyOf(main, sample.objectName);
-            runReceiptJob(main, job);
-        });
-    }
-    return found;
+    return connectButtons(main, &main, sampleButtons, [&main](const SampleButton &sample) {
+        ReceiptJob job;
+        job.boxOrder = sample.boxOrder;
+        job.body = [&main, sample] { sample.body(main.link(), main.defs()); };
+        job.ukBody = ukBodyOf(main, sample.objectName);
+        runReceiptJob(main, job);
+    });
 }
 
 } // namespace zel

@@ -42,9 +42,12 @@ constexpr ReceiptButton receiptButtons[] = {
 
 constexpr const char *colorizationFileName = "chromlet.cpb";
 
-bool run(DemoMain &main, Frame frame, const std::function<void()> &job)
+void run(DemoMain &main, Frame frame, const std::function<void()> &job)
 {
-    return frame == Frame::Boxed ? main.runPrintJob(job) : main.runQuietJob(job);
+    if (frame == Frame::Boxed)
+        main.runPrintJob(job);
+    else
+        main.runQuietJob(job);
 }
 
 void downloadColorization(DemoMain &main, KvBmpBatchReader &reader)
@@ -71,28 +74,36 @@ void downloadLogos(DemoMain &main)
         main.setPanelText(3, "Two Color Logos");
 }
 
+// The jobs of the legacy colorization tab, and the two-colour logo download.
+struct TabJob
+{
+    const char *objectName;
+    Frame frame;
+    void (*job)(DemoMain &);
+};
+
+constexpr TabJob tabJobs[] = {
+    {"cmdAllLegOff", Frame::Quiet,
+     [](DemoMain &main) { disableLegacyColorization(main.link(), main.printMessage().busyState()); }},
+    {"cmdGfxLegOn", Frame::Quiet, [](DemoMain &main) { enableLegacyColorization(main.link()); }},
+    {"btnDisLegacy", Frame::Boxed, [](DemoMain &main) { disableLegacyLogos(main.link()); }},
+    {"cmdLegSample", Frame::Boxed, [](DemoMain &main) { legacySampleReceipt(main.link()); }},
+    {"cmdDownload2C", Frame::Quiet, downloadLogos},
+};
+
 } // namespace
 
 int attachTwoColourButtons(DemoMain &main, const std::string &bitmapLibrary)
 {
-    int found = 0;
-    for (const ReceiptButton &receipt : receiptButtons)
-        found += connectClick(main, receipt.objectName, &main, [&main, receipt] {
-            run(main, receipt.frame, [&main, receipt] { receipt.document(main.link(), main.defs()); });
-        });
-
-    found += connectClick(main, "cmdAllLegOff", &main, [&main] {
-        main.runQuietJob(
-            [&main] { disableLegacyColorization(main.link(), main.printMessage().busyState()); });
+    int found = connectButtons(main, &main, receiptButtons, [&main](const ReceiptButton &receipt) {
+        run(main, receipt.frame, [&main, receipt] { receipt.document(main.link(), main.defs()); });
     });
-    found += connectClick(main, "cmdGfxLegOn", &main,
-                          [&main] { main.runQuietJob([&main] { enableLegacyColorization(main.link()); }); });
-    found += connectClick(main, "btnDisLegacy", &main,
-                          [&main] { main.runPrintJob([&main] { disableLegacyLogos(main.link()); }); });
-    found += connectClick(main, "cmdLegSample", &main,
-                          [&main] { main.runPrintJob([&main] { legacySampleReceipt(main.link()); }); });
+    found += connectButtons(main, &main, tabJobs, [&main](const TabJob &tabJob) {
+        run(main, tabJob.frame, [&main, tabJob] { tabJob.job(main); });
+    });
 
-    // The library is bound at the first download and kept for the run.
+    // The library is bound at the first download and kept for the run, so
+    // this button's job carries the reader.
     auto reader = std::make_shared<KvBmpBatchReader>(
         [&main](const std::string &text, const std::string &title) {
             main.prompter().show({text, title, MessageIcon::None, MessageButtons::Ok});
@@ -101,9 +112,6 @@ int attachTwoColourButtons(DemoMain &main, const std::string &bitmapLibrary)
     found += connectClick(main, "cmdLegDownload", &main, [&main, reader] {
         main.runQuietJob([&main, reader] { downloadColorization(main, *reader); });
     });
-
-    found += connectClick(main, "cmdDownload2C", &main,
-                          [&main] { main.runQuietJob([&main] { downloadLogos(main); }); });
     return found;
 }
 

@@ -68,12 +68,14 @@ DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
     buildStatusBar();
     model_ = std::make_unique<ModelWindow>(*this, *SSTab1, services_.defs);
 
-    if (auto *exit = findChild<QPushButton *>("cmdExit"))
-        connect(exit, &QPushButton::clicked, this, &DemoMain::cmdExit_Click);
-    if (auto *comm = findChild<QPushButton *>("CmdComm"))
-        connect(comm, &QPushButton::clicked, this, &DemoMain::CmdComm_Click);
-    if (auto *remoteDiag = findButton(*this, "cmdRemoteDiag"))
-        connect(remoteDiag, &QPushButton::clicked, this, &DemoMain::cmdRemoteDiag_Click);
+    using WindowButton = ButtonRow<void (DemoMain::*)()>;
+    static constexpr WindowButton windowButtons[] = {
+        {"cmdExit", &DemoMain::cmdExit_Click},
+        {"CmdComm", &DemoMain::CmdComm_Click},
+        {"cmdRemoteDiag", &DemoMain::cmdRemoteDiag_Click},
+    };
+    connectButtons(*this, this, windowButtons,
+                   [this](const WindowButton &button) { (this->*button.action)(); });
     attachImageCaptureButtons(*this);
     attachMaintenanceButtons(*this);
 }

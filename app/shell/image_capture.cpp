@@ -28,17 +28,34 @@ void resendImage(PrinterLink &link)
     pauseOnTimer1(link, resendWaitMs);
 }
 
+namespace {
+
+void captureClicked(DemoMain &main)
+{
+    main.runPrintJob([&main] { captureImage(main.link(), main.defs().iClampDelay); });
+}
+
+// Resend has no busy guard: it runs while another job holds the pointer.
+void resendClicked(DemoMain &main)
+{
+    main.PrtMsgStart();
+    reportLinkFailure(main.prompter(), [&main] { resendImage(main.link()); });
+    main.PrtMsgEnd();
+}
+
+using CaptureButton = ButtonRow<void (*)(DemoMain &)>;
+
+constexpr CaptureButton captureButtons[] = {
+    {"btnTab2Image", captureClicked},
+    {"btnTab2ResendImage", resendClicked},
+};
+
+} // namespace
+
 void attachImageCaptureButtons(DemoMain &main)
 {
-    connectClick(main, "btnTab2Image", &main, [&main] {
-        main.runPrintJob([&main] { captureImage(main.link(), main.defs().iClampDelay); });
-    });
-    // Resend has no busy guard: it runs while another job holds the pointer.
-    connectClick(main, "btnTab2ResendImage", &main, [&main] {
-        main.PrtMsgStart();
-        reportLinkFailure(main.prompter(), [&main] { resendImage(main.link()); });
-        main.PrtMsgEnd();
-    });
+    connectButtons(main, &main, captureButtons,
+                   [&main](const CaptureButton &button) { button.action(main); });
 }
 
 } // namespace zel

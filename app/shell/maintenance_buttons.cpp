@@ -8,25 +8,24 @@
 namespace zel {
 namespace {
 
-// A command that sends to the printer must not start inside another job's
-// wait, where its bytes would land in the middle of that job.
-void connectCommand(DemoMain &main, const char *objectName, void (*command)(DemoMain &))
-{
-    connectClick(main, objectName, &main, [&main, command] {
-        if (!main.busy())
-            reportLinkFailure(main.prompter(), [&main, command] { command(main); });
-    });
-}
+using MaintenanceButton = ButtonRow<void (*)(DemoMain &)>;
+
+constexpr MaintenanceButton maintenanceButtons[] = {
+    {"cmdEraseFlash", [](DemoMain &main) { main.EraseFlash(); }},
+    {"cmdErrorReboot", [](DemoMain &main) { ClearErrorCondition(main.maintenanceServices()); }},
+    {"cmdResetFirmware", [](DemoMain &main) { ResetPrinter(main.maintenanceServices()); }},
+};
 
 } // namespace
 
 void attachMaintenanceButtons(DemoMain &main)
 {
-    connectCommand(main, "cmdEraseFlash", [](DemoMain &window) { window.EraseFlash(); });
-    connectCommand(main, "cmdErrorReboot",
-                   [](DemoMain &window) { ClearErrorCondition(window.maintenanceServices()); });
-    connectCommand(main, "cmdResetFirmware",
-                   [](DemoMain &window) { ResetPrinter(window.maintenanceServices()); });
+    // A command that sends to the printer must not start inside another job's
+    // wait, where its bytes would land in the middle of that job.
+    connectButtons(main, &main, maintenanceButtons, [&main](const MaintenanceButton &button) {
+        if (!main.busy())
+            reportLinkFailure(main.prompter(), [&main, button] { button.action(main); });
+    });
 }
 
 } // namespace zel

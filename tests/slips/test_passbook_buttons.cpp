@@ -4,7 +4,7 @@
 #include "rule_answers.h"
 #include "shell/shell_rig.h"
 #include "slips/ui/frm_cash_in.h"
-#include "slips/ui/passbook_buttons.h"
+#include "slips/ui/slip_and_micr_tab_buttons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,7 +25,7 @@ protected:
     {
         rig.defs.iClampDelay = 5;
         rig.defs.bModelL410 = true;
-        attachPassbookButtons(rig.window, QLocale(QLocale::English, QLocale::UnitedStates));
+        attachSlipAndMicrTabButtons(rig.window, QLocale(QLocale::English, QLocale::UnitedStates));
         rig.serial.beforeTransmit = [this](const Bytes &) { busyAtEachWrite.push_back(rig.window.busy()); };
     }
 

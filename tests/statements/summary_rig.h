@@ -2,7 +2,7 @@
 // paper type options wired, for tests that click them.
 #pragma once
 
-#include "receipts/summary_buttons.h"
+#include "receipts/summary_paper_controls.h"
 #include "shell/shell_rig.h"
 
 #include <QAbstractButton>
@@ -14,7 +14,7 @@ struct SummaryRig : ShellRig
     explicit SummaryRig(bool GlobalDefs::*model = &GlobalDefs::bModelK350)
     {
         defs.*model = true;
-        buttons = attachSummaryButtons(window);
+        buttons = attachSummaryAndPaperTypeControls(window);
     }
 
     QAbstractButton *control(const char *objectName)
@@ -22,7 +22,7 @@ struct SummaryRig : ShellRig
         return window.findChild<QAbstractButton *>(objectName);
     }
 
-    SummaryButtons *buttons = nullptr;
+    SummaryAndPaperTypeControls *buttons = nullptr;
 };
 
 } // namespace zel::testing

@@ -2,7 +2,7 @@
 // 127.0.0.1; a paper type selection and an account summary as the printer
 // receives them.
 #include "expected_stream.h"
-#include "receipts/summary_buttons.h"
+#include "receipts/summary_paper_controls.h"
 #include "shell/tcp_window_rig.h"
 #include "sim/virtual_printer.h"
 #include "stream_decoder.h"
@@ -23,7 +23,7 @@ struct PrinterRig
         rig.defs.bModelK350 = true;
         rig.defs.sModelName = "K350";
         rig.connectTo(printer.tcpPort());
-        attachSummaryButtons(rig.window);
+        attachSummaryAndPaperTypeControls(rig.window);
         printer.clearRecording();
     }
 

@@ -29,11 +29,7 @@ void readPrintEndorseClicked(DemoMain &main)
     main.runPrintJob([&main] { FullCycle({main.link(), main.defs(), main.prompter()}); });
 }
 
-struct CycleButton
-{
-    const char *objectName;
-    void (*clicked)(DemoMain &);
-};
+using CycleButton = ButtonRow<void (*)(DemoMain &)>;
 
 constexpr CycleButton cycleButtons[] = {
     {"CmdFullCycle", fullCycleClicked},
@@ -45,11 +41,8 @@ constexpr CycleButton cycleButtons[] = {
 
 int attachCycleButtons(DemoMain &main)
 {
-    int wired = 0;
-    for (const CycleButton &button : cycleButtons)
-        wired += connectClick(main, button.objectName, &main,
-                              [&main, clicked = button.clicked] { clicked(main); });
-    return wired;
+    return connectButtons(main, &main, cycleButtons,
+                          [&main](const CycleButton &button) { button.action(main); });
 }
 
 } // namespace zel::slips

@@ -3,9 +3,8 @@
 #include "link/printer_link.h"
 #include "shell/demo_main.h"
 #include "shell/global_defs.h"
+#include "shell/main_tabs.h"
 #include "slips/clamp_delay.h"
-
-#include <QAbstractButton>
 
 namespace zel::slips {
 namespace {
@@ -35,20 +34,16 @@ MicrButtons::MicrButtons(DemoMain &main) : QObject(&main), main_(main), window_(
 
 void MicrButtons::wireReadButtons()
 {
-    for (const ReadButton &button : readButtons)
-        if (auto *control = main_.findChild<QAbstractButton *>(button.objectName))
-            connect(control, &QAbstractButton::clicked, this, [this, button] {
-                readMicrClicked(button.bEndorse, button.bEject, button.letEventsRunOnce);
-            });
+    connectButtons(main_, this, readButtons, [this](const ReadButton &button) {
+        readMicrClicked(button.bEndorse, button.bEject, button.letEventsRunOnce);
+    });
 }
 
 void MicrButtons::wireClampDelayOptions()
 {
-    for (const ClampDelayOption &option : clampDelayOptions)
-        if (auto *control = main_.findChild<QAbstractButton *>(option.objectName))
-            connect(control, &QAbstractButton::clicked, this, [this, value = option.value] {
-                main_.defs().iClampDelay = static_cast<std::int16_t>(value);
-            });
+    connectButtons(main_, this, clampDelayOptions, [this](const ClampDelayOption &option) {
+        main_.defs().iClampDelay = static_cast<std::int16_t>(option.value);
+    });
 }
 
 void MicrButtons::readMicrClicked(bool bEndorse, bool bEject, bool letEventsRunOnce)

@@ -10,11 +10,7 @@ namespace {
 
 using Document = void (*)(const SlipDocumentServices &);
 
-struct DocumentButton
-{
-    const char *objectName;
-    Document body;
-};
+using DocumentButton = ButtonRow<Document>;
 
 void bankCheck(const SlipDocumentServices &services)
 {
@@ -31,13 +27,12 @@ constexpr DocumentButton documentButtons[] = {
 
 int attachSlipDocumentButtons(DemoMain &main)
 {
-    int found = 0;
     // Every one of them waits its turn: a click while a job runs does nothing.
-    for (const DocumentButton &document : documentButtons)
-        found += connectClick(main, document.objectName, &main, [&main, body = document.body] {
-            main.runPrintJob([&main, body] { body({main.link(), main.defs(), main.timeSource()}); });
+    return connectButtons(main, &main, documentButtons, [&main](const DocumentButton &document) {
+        main.runPrintJob([&main, document] {
+            document.action({main.link(), main.defs(), main.timeSource()});
         });
-    return found;
+    });
 }
 
 } // namespace zel::slips

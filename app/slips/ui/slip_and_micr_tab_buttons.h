@@ -1,7 +1,8 @@
-// The main window's slip-station buttons for the envelope, the passbook page
-// and entries, the drop validation, the slip sample, the clamp release and
-// the cash-in ticket. The controls are found by object name; one that the
-// window does not have is left out.
+// The buttons of the main window's "Slip And Micr Functions" tab: the
+// envelope, the passbook page and entries, the drop validation, the slip
+// sample, the clamp release and the cash-in ticket. (Its MICR read, bank check
+// and check frank are wired with their kind elsewhere.) The controls are
+// found by object name; one that the window does not have is left out.
 #pragma once
 
 #include "shell/date_time_strings.h"
@@ -17,16 +18,15 @@ namespace zel::slips {
 
 class frmCashIn;
 
-class PassbookButtons : public QObject
+class SlipAndMicrTabButtons : public QObject
 {
     Q_OBJECT
 public:
     // Belongs to `main`. The cash-in ticket writes its date and time as
     // `locale` does.
-    PassbookButtons(DemoMain &main, QLocale locale);
+    SlipAndMicrTabButtons(DemoMain &main, QLocale locale);
 
 private:
-    void connectButton(const char *objectName, void (PassbookButtons::*handler)());
     void btnEnvelope_Click();
     void btnPassBook_Click();
     void btnPassBEntry_Click();
@@ -40,6 +40,6 @@ private:
     QLocale locale_;
 };
 
-PassbookButtons *attachPassbookButtons(DemoMain &main, const QLocale &locale = QLocale::system());
+SlipAndMicrTabButtons *attachSlipAndMicrTabButtons(DemoMain &main, const QLocale &locale = QLocale::system());
 
 } // namespace zel::slips

@@ -1,44 +1,42 @@
-#include "passbook_buttons.h"
+#include "slip_and_micr_tab_buttons.h"
 
 #include "frm_cash_in.h"
 #include "link/commands.h"
 #include "link/printer_link.h"
 #include "shell/demo_main.h"
+#include "shell/main_tabs.h"
 #include "slips/cash_in_ticket.h"
 #include "slips/drop_validation.h"
 #include "slips/envelope.h"
 #include "slips/passbook.h"
 #include "slips/slip_sample.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
 
 namespace zel::slips {
 
-PassbookButtons::PassbookButtons(DemoMain &main, QLocale locale)
+SlipAndMicrTabButtons::SlipAndMicrTabButtons(DemoMain &main, QLocale locale)
     : QObject(&main), main_(main), locale_(std::move(locale))
 {
-    connectButton("btnEnvelope", &PassbookButtons::btnEnvelope_Click);
-    connectButton("btnPassBook", &PassbookButtons::btnPassBook_Click);
-    connectButton("btnPassBEntry", &PassbookButtons::btnPassBEntry_Click);
-    connectButton("cmdDropVal", &PassbookButtons::cmdDropVal_Click);
-    connectButton("cmdSlip", &PassbookButtons::cmdSlip_Click);
-    connectButton("cmdOpenForm", &PassbookButtons::cmdOpenForm_Click);
-    connectButton("cmdInfoPrint", &PassbookButtons::cmdInfoPrint_Click);
+    using TabButton = ButtonRow<void (SlipAndMicrTabButtons::*)()>;
+    static constexpr TabButton tabButtons[] = {
+        {"btnEnvelope", &SlipAndMicrTabButtons::btnEnvelope_Click},
+        {"btnPassBook", &SlipAndMicrTabButtons::btnPassBook_Click},
+        {"btnPassBEntry", &SlipAndMicrTabButtons::btnPassBEntry_Click},
+        {"cmdDropVal", &SlipAndMicrTabButtons::cmdDropVal_Click},
+        {"cmdSlip", &SlipAndMicrTabButtons::cmdSlip_Click},
+        {"cmdOpenForm", &SlipAndMicrTabButtons::cmdOpenForm_Click},
+        {"cmdInfoPrint", &SlipAndMicrTabButtons::cmdInfoPrint_Click},
+    };
+    connectButtons(main_, this, tabButtons, [this](const TabButton &button) { (this->*button.action)(); });
 }
 
-void PassbookButtons::connectButton(const char *objectName, void (PassbookButtons::*handler)())
-{
-    if (auto *button = main_.findChild<QAbstractButton *>(objectName))
-        connect(button, &QAbstractButton::clicked, this, handler);
-}
-
-void PassbookButtons::btnEnvelope_Click()
+void SlipAndMicrTabButtons::btnEnvelope_Click()
 {
     main_.runPrintJob([this] { printEnvelope(main_.link(), main_.defs()); });
 }
 
-void PassbookButtons::btnPassBook_Click()
+void SlipAndMicrTabButtons::btnPassBook_Click()
 {
     auto *txtPBEntry = main_.findChild<QLineEdit *>("txtPBEntry");
     main_.runPrintJob([&] {
@@ -48,7 +46,7 @@ void PassbookButtons::btnPassBook_Click()
     });
 }
 
-void PassbookButtons::btnPassBEntry_Click()
+void SlipAndMicrTabButtons::btnPassBEntry_Click()
 {
     auto *txtPBEntry = main_.findChild<QLineEdit *>("txtPBEntry");
     if (!txtPBEntry)
@@ -65,29 +63,29 @@ void PassbookButtons::btnPassBEntry_Click()
         main_.prompter().show(passbookLineNumberMessage());
 }
 
-void PassbookButtons::cmdDropVal_Click()
+void SlipAndMicrTabButtons::cmdDropVal_Click()
 {
     main_.runPrintJob([this] { dropVal(main_.link(), main_.defs()); });
 }
 
-void PassbookButtons::cmdSlip_Click()
+void SlipAndMicrTabButtons::cmdSlip_Click()
 {
     main_.runPrintJob([this] { column42_1(main_.link(), main_.defs(), main_.timeSource()()); });
 }
 
-void PassbookButtons::cmdOpenForm_Click()
+void SlipAndMicrTabButtons::cmdOpenForm_Click()
 {
     main_.runQuietJob([this] { main_.link().Transmit(cmd::clampRelease()); });
 }
 
-void PassbookButtons::cmdInfoPrint_Click()
+void SlipAndMicrTabButtons::cmdInfoPrint_Click()
 {
     auto *window = new frmCashIn(&main_);
     connect(window, &frmCashIn::printRequested, this, [this, window] { printCashInTicket(*window); });
     window->exec();
 }
 
-void PassbookButtons::printCashInTicket(const frmCashIn &window)
+void SlipAndMicrTabButtons::printCashInTicket(const frmCashIn &window)
 {
     const CashInEntries entries = window.entries();
     main_.runQuietJob([&] {
@@ -95,9 +93,9 @@ void PassbookButtons::printCashInTicket(const frmCashIn &window)
     });
 }
 
-PassbookButtons *attachPassbookButtons(DemoMain &main, const QLocale &locale)
+SlipAndMicrTabButtons *attachSlipAndMicrTabButtons(DemoMain &main, const QLocale &locale)
 {
-    return new PassbookButtons(main, locale);
+    return new SlipAndMicrTabButtons(main, locale);
 }
 
 } // namespace zel::slips

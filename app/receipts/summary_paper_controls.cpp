@@ -1,7 +1,9 @@
-#include "summary_buttons.h"
+#include "summary_paper_controls.h"
 
+#include "receipt_buttons.h"
 #include "receipt_frame.h"
 #include "shell/demo_main.h"
+#include "shell/main_tabs.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -9,11 +11,7 @@
 namespace zel {
 namespace {
 
-struct SummaryButton
-{
-    const char *objectName;
-    SummaryForm form;
-};
+using SummaryButton = ButtonRow<SummaryForm>;
 
 constexpr SummaryButton summaryButtons[] = {
     {"CmdAcctSum", SummaryForm::Normal},
@@ -22,14 +20,14 @@ constexpr SummaryButton summaryButtons[] = {
 
 } // namespace
 
-SummaryButtons::SummaryButtons(DemoMain &main) : QObject(&main), main_(main)
+SummaryAndPaperTypeControls::SummaryAndPaperTypeControls(DemoMain &main) : QObject(&main), main_(main)
 {
     wireSummaryButtons();
     wirePaperTypeOptions();
     lockOptionsWhileBusy();
 }
 
-PaperTypeOption SummaryButtons::selectedPaperType() const
+PaperTypeOption SummaryAndPaperTypeControls::selectedPaperType() const
 {
     for (const PaperTypeChoice &choice : paperTypeChoices) {
         const auto *option = main_.findChild<QAbstractButton *>(choice.objectName);
@@ -39,15 +37,13 @@ PaperTypeOption SummaryButtons::selectedPaperType() const
     return paperTypeAtStart;
 }
 
-void SummaryButtons::wireSummaryButtons()
+void SummaryAndPaperTypeControls::wireSummaryButtons()
 {
-    for (const SummaryButton &button : summaryButtons)
-        if (auto *control = main_.findChild<QAbstractButton *>(button.objectName))
-            connect(control, &QAbstractButton::clicked, this,
-                    [this, form = button.form] { summaryClicked(form); });
+    connectButtons(main_, this, summaryButtons,
+                   [this](const SummaryButton &button) { summaryClicked(button.action); });
 }
 
-void SummaryButtons::wirePaperTypeOptions()
+void SummaryAndPaperTypeControls::wirePaperTypeOptions()
 {
     // A selection sends its command; a click on the option already selected
     // changes nothing and sends nothing.
@@ -59,7 +55,7 @@ void SummaryButtons::wirePaperTypeOptions()
             });
 }
 
-void SummaryButtons::lockOptionsWhileBusy()
+void SummaryAndPaperTypeControls::lockOptionsWhileBusy()
 {
     QList<QPointer<QAbstractButton>> options;
     for (const PaperTypeChoice &choice : paperTypeChoices)
@@ -72,7 +68,7 @@ void SummaryButtons::lockOptionsWhileBusy()
     });
 }
 
-void SummaryButtons::summaryClicked(SummaryForm form)
+void SummaryAndPaperTypeControls::summaryClicked(SummaryForm form)
 {
     // The paper is checked before the busy guard, so the warning also shows
     // while another job runs.
@@ -87,17 +83,17 @@ void SummaryButtons::summaryClicked(SummaryForm form)
         else
             acctSummWide(main_.link());
     };
-    runReceiptJob(main_.printMessage(), main_.prompter(), main_.link(), main_.defs(), job);
+    runReceiptJob(main_, job);
 }
 
-void SummaryButtons::paperTypeSelected(PaperTypeOption option)
+void SummaryAndPaperTypeControls::paperTypeSelected(PaperTypeOption option)
 {
     main_.runQuietJob([this, option] { selectPaperType(main_.link(), option); });
 }
 
-SummaryButtons *attachSummaryButtons(DemoMain &main)
+SummaryAndPaperTypeControls *attachSummaryAndPaperTypeControls(DemoMain &main)
 {
-    return new SummaryButtons(main);
+    return new SummaryAndPaperTypeControls(main);
 }
 
 } // namespace zel

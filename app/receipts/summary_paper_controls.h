@@ -11,11 +11,11 @@ namespace zel {
 
 class DemoMain;
 
-class SummaryButtons : public QObject
+class SummaryAndPaperTypeControls : public QObject
 {
 public:
     // Belongs to `main`.
-    explicit SummaryButtons(DemoMain &main);
+    explicit SummaryAndPaperTypeControls(DemoMain &main);
 
     // The option shown selected; the start option when the window has none.
     PaperTypeOption selectedPaperType() const;
@@ -33,6 +33,6 @@ private:
 };
 
 // Connects the buttons and options; the returned object belongs to `main`.
-SummaryButtons *attachSummaryButtons(DemoMain &main);
+SummaryAndPaperTypeControls *attachSummaryAndPaperTypeControls(DemoMain &main);
 
 } // namespace zel
