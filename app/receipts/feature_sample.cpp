@@ -3,10 +3,10 @@
 #include "link/commands.h"
 #include "link/prepared_strings.h"
 #include "link/printer_link.h"
-#include "maker_texts.h"
 #include "model_heading.h"
 #include "receipt_text.h"
 #include "shell/global_defs.h"
+#include "shell/maker_texts.h"
 
 #include <array>
 #include <string_view>

@@ -3,8 +3,8 @@
 #include "link/busy_pointer.h"
 #include "link/commands.h"
 #include "link/printer_link.h"
-#include "maker_texts.h"
 #include "receipt_text.h"
+#include "shell/maker_texts.h"
 
 #include <array>
 #include <string_view>

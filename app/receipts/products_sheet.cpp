@@ -2,10 +2,10 @@
 
 #include "link/commands.h"
 #include "link/printer_link.h"
-#include "maker_texts.h"
 #include "print_logo.h"
 #include "receipt_text.h"
 #include "shell/global_defs.h"
+#include "shell/maker_texts.h"
 
 #include <string_view>
 #include <vector>

@@ -6,11 +6,11 @@
 #include "link/printer_link.h"
 #include "link/scope_end.h"
 #include "link/timer_waits.h"
-#include "maker_texts.h"
 #include "model_heading.h"
 #include "receipt_frame.h"
 #include "receipt_text.h"
 #include "shell/global_defs.h"
+#include "shell/maker_texts.h"
 
 #include <string_view>
 

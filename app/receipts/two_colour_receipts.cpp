@@ -2,9 +2,9 @@
 
 #include "link/commands.h"
 #include "link/printer_link.h"
-#include "maker_texts.h"
 #include "receipt_text.h"
 #include "shell/global_defs.h"
+#include "shell/maker_texts.h"
 
 #include <algorithm>
 #include <array>

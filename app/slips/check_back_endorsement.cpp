@@ -9,6 +9,7 @@
 #include "micr_reply.h"
 #include "micr_status.h"
 #include "shell/global_defs.h"
+#include "shell/maker_texts.h"
 
 #include <string_view>
 
@@ -41,8 +42,8 @@ void printEndorsementRows(PrinterLink &link, const GlobalDefs &defs)
 {
     const EndorsementIndents &indents = defs.bModelL410 ? l410Indents : otherIndents;
     const Bytes lf = cmd::lineFeed();
-    const Bytes makerLine = !defs.bModelL410 && defs.bModelRQ130 ? indented(partnerIndent, partnerName)
-                                                                 : indented(indents.maker, makerName);
+    const Bytes makerLine = !defs.bModelL410 && defs.bModelRQ130 ? indented(partnerIndent, maker::partnerName)
+                                                                 : indented(indents.maker, maker::name);
     link.Transmit(indented(indents.endorsementLine, endorsementLine1) + lf + cmd::nak(0x0B));
     link.Transmit(indented(indents.forDepositOnly, forDepositOnly) + lf + cmd::nak(0x09));
     link.Transmit(makerLine + lf + cmd::nak(0x09));

@@ -2,6 +2,7 @@
 
 #include "link/commands.h"
 #include "link/printer_link.h"
+#include "shell/maker_texts.h"
 
 namespace zel::slips {
 namespace {
@@ -17,7 +18,7 @@ void printEndorsementLines(PrinterLink &link, const Bytes &afterFirstLine)
     const Bytes lf = cmd::lineFeed();
     link.Transmit(indent + Bytes(endorsementLine1) + lf + lf + afterFirstLine);
     link.Transmit(indent + Bytes(forDepositOnly) + lf);
-    link.Transmit(indent + Bytes(makerName) + lf);
+    link.Transmit(indent + Bytes(maker::name) + lf);
     link.Transmit(indent + Bytes(bankName) + lf);
     link.Transmit(indent + Bytes(accountLine) + lf);
 }
@@ -28,7 +29,8 @@ void printFrankingLines(PrinterLink &link, bool withPartnerName)
     const Bytes lf = cmd::lineFeed();
     link.Transmit(indent + Bytes(endorsementLine1) + lf + lf);
     link.Transmit(indent + Bytes(forDepositOnly) + lf + lf);
-    link.Transmit(withPartnerName ? indent + Bytes(partnerName) + lf : indent + Bytes(makerName) + lf + lf);
+    link.Transmit(withPartnerName ? indent + Bytes(maker::partnerName) + lf
+                                  : indent + Bytes(maker::name) + lf + lf);
     link.Transmit(cmd::nak(0x06));
     link.Transmit(indent + Bytes(bankName) + lf);
     link.Transmit(indent + Bytes(accountLine) + lf + lf);

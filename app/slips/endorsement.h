@@ -13,12 +13,8 @@ class PrinterLink;
 
 namespace zel::slips {
 
-// The maker's name, and the OEM partner's that its editions print instead.
-inline constexpr std::string_view makerName = "Zel";
-inline constexpr std::string_view partnerName = "Morvan-Delkart";
-
-// The lines of the endorsement, top to bottom, with the name line between
-// forDepositOnly and bankName.
+// The lines of the endorsement, top to bottom, with the maker's or the
+// partner's name (shell/maker_texts.h) between forDepositOnly and bankName.
 inline constexpr std::string_view endorsementLine1 = "* * * Endorsement line 1 * * *";
 inline constexpr std::string_view forDepositOnly = "FOR DEPOSIT ONLY";
 inline constexpr std::string_view bankName = "Zel Bank";

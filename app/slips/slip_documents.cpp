@@ -6,6 +6,7 @@
 #include "link/prepared_strings.h"
 #include "link/printer_link.h"
 #include "shell/global_defs.h"
+#include "shell/maker_texts.h"
 
 #include <array>
 #include <string_view>
@@ -112,8 +113,8 @@ void column42(const SlipDocumentServices &services)
     PrinterLink &link = services.link;
     const PreparedStrings &strings = preparedStrings();
     const Bytes normal = cmd::printMode(PrintMode::Normal);
-    const Bytes name =
-        oemEditionButRQ120(services.defs) ? blanks(15) + Bytes(partnerName) : blanks(19) + Bytes(makerName);
+    const Bytes name = oemEditionButRQ120(services.defs) ? blanks(15) + Bytes(maker::partnerName)
+                                                         : blanks(19) + Bytes(maker::name);
     link.Transmit(clampDelayCommand(fixedClampDelay));
     link.Transmit(cmd::selectStation(StationSelect::Slip));
     link.Transmit(strings.sDblWide + name + lineFeeds(2));
@@ -139,8 +140,8 @@ void column42(const SlipDocumentServices &services)
 void longInsForm(const SlipDocumentServices &services)
 {
     PrinterLink &link = services.link;
-    const Bytes name =
-        oemEditionButRQ120(services.defs) ? blanks(11) + Bytes(partnerName) : blanks(16) + Bytes(makerName);
+    const Bytes name = oemEditionButRQ120(services.defs) ? blanks(11) + Bytes(maker::partnerName)
+                                                         : blanks(16) + Bytes(maker::name);
     const Bytes item = blanks(39) + "TAXABLE MERCHANDISE                  2.29";
     // Each half of the 80-column ruler and bar lines goes in a write of its own.
     const Bytes rulerHalf = "1234567890123456789012345678901234567890";

@@ -5,9 +5,9 @@
 #include "receipt_models.h"
 #include "receipts/atm_receipt.h"
 #include "receipts/feature_sample.h"
-#include "receipts/maker_texts.h"
 #include "receipts/print_logo.h"
 #include "receipts/products_sheet.h"
+#include "shell/maker_texts.h"
 #include "stream_decoder.h"
 #include "support/link_rig.h"
 

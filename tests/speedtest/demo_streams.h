@@ -2,7 +2,7 @@
 // expected/: the start, then the cycles of one model and edition.
 #pragma once
 
-#include "receipts/maker_texts.h"
+#include "shell/maker_texts.h"
 #include "support/expected_stream.h"
 
 #include <string>

@@ -1,6 +1,6 @@
-// The maker's and the OEM partner's texts that the receipt samples print:
-// name, address, telephone numbers, slogan. One place, so every sample
-// prints the same contact data.
+// The maker's and the OEM partner's texts that the samples print: name,
+// address, telephone numbers, slogan. One place, so every sample prints the
+// same contact data.
 #pragma once
 
 #include <array>
