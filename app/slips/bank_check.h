@@ -2,12 +2,9 @@
 // the slip station.
 #pragma once
 
-#include <cstdint>
+#include "job_forward.h"
 
-namespace zel {
-class PrinterLink;
-struct GlobalDefs;
-} // namespace zel
+#include <cstdint>
 
 namespace zel::slips {
 

@@ -4,12 +4,8 @@
 // until it reports bit 6 clear.
 #pragma once
 
+#include "job_forward.h"
 #include "link/prompter.h"
-
-namespace zel {
-class PrinterLink;
-struct GlobalDefs;
-} // namespace zel
 
 namespace zel::slips {
 

@@ -2,10 +2,7 @@
 // station.
 #pragma once
 
-namespace zel {
-class PrinterLink;
-struct GlobalDefs;
-} // namespace zel
+#include "job_forward.h"
 
 namespace zel::slips {
 

@@ -2,10 +2,7 @@
 // upside down on an envelope in the slip station.
 #pragma once
 
-namespace zel {
-class PrinterLink;
-struct GlobalDefs;
-} // namespace zel
+#include "job_forward.h"
 
 namespace zel::slips {
 

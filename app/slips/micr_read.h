@@ -3,16 +3,12 @@
 // it in sMicrLine.
 #pragma once
 
+#include "job_forward.h"
 #include "link/bytes.h"
 #include "link/prompter.h"
 #include "micr_reply.h"
 
 #include <cstdint>
-
-namespace zel {
-class PrinterLink;
-struct GlobalDefs;
-} // namespace zel
 
 namespace zel::slips {
 

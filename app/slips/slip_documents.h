@@ -2,12 +2,8 @@
 // writes to the printer and reads no answer.
 #pragma once
 
+#include "job_forward.h"
 #include "shell/date_time_strings.h"
-
-namespace zel {
-class PrinterLink;
-struct GlobalDefs;
-} // namespace zel
 
 namespace zel::slips {
 
