@@ -128,8 +128,9 @@ void DemoMain::startUp()
 
     services_.store.useApplicationName(applicationNameFor(defs.sModelName));
     defs.connection = services_.store.readAtStartUp();
-    link.OpenComm();
-    const bool initialised = reportLinkFailure(services_.prompter, [&] { link.Transmit(hex("1B 40")); });
+    const bool opened = reportLinkFailure(services_.prompter, [&] { link.OpenComm(); });
+    const bool initialised =
+        opened && reportLinkFailure(services_.prompter, [&] { link.Transmit(hex("1B 40")); });
     initEraseWaitCount(defs);
     defs.bSignatureLogo = true;
     if (oemEdition(defs))

@@ -5,20 +5,26 @@
 #include "link/prompter.h"
 #include "link/scope_end.h"
 #include "print_message.h"
+#include "program_version.h"
 
 #include <optional>
 
 namespace zel {
 namespace {
 
-// Runs the operation; what a link failure says, if one happened.
-std::optional<std::string> failureOf(const std::function<void()> &operation)
+// Runs the operation; the box of its failure, if one happened. Nothing the
+// job throws may pass on into the Qt slot that started it.
+std::optional<Message> failureOf(const std::function<void()> &operation)
 {
     try {
         operation();
         return std::nullopt;
     } catch (const LinkError &failure) {
-        return std::string(failure.what());
+        return linkFailureMessage(failure.what());
+    } catch (const CommError &failure) {
+        return linkFailureMessage(failure.what());
+    } catch (const std::exception &failure) {
+        return jobFailureMessage(failure.what());
     }
 }
 
@@ -28,6 +34,12 @@ Message linkFailureMessage(const std::string &what)
 {
     return {"The connection to the printer failed.\n" + what + "\nUse Comm Setup to connect again.",
             "Printer Link Error", MessageIcon::Exclamation, MessageButtons::Ok};
+}
+
+Message jobFailureMessage(const std::string &what)
+{
+    return {"The job stopped on an unexpected error.\n" + what, programTitle, MessageIcon::Critical,
+            MessageButtons::Ok};
 }
 
 bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void()> &job)
@@ -40,7 +52,7 @@ bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void
 {
     if (box.busyState().busy())
         return false;
-    std::optional<std::string> failure;
+    std::optional<Message> failure;
     {
         BusyHold hold(box.busyState());
         failure = failureOf([&] {
@@ -52,7 +64,7 @@ bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void
         });
     }
     if (failure)
-        prompter.show(linkFailureMessage(*failure));
+        prompter.show(*failure);
     return true;
 }
 
@@ -60,21 +72,21 @@ bool runQuietJob(BusyState &busy, Prompter &prompter, const std::function<void()
 {
     if (busy.busy())
         return false;
-    std::optional<std::string> failure;
+    std::optional<Message> failure;
     {
         BusyHold hold(busy);
         failure = failureOf(job);
     }
     if (failure)
-        prompter.show(linkFailureMessage(*failure));
+        prompter.show(*failure);
     return true;
 }
 
 bool reportLinkFailure(Prompter &prompter, const std::function<void()> &operation)
 {
-    const std::optional<std::string> failure = failureOf(operation);
+    const std::optional<Message> failure = failureOf(operation);
     if (failure)
-        prompter.show(linkFailureMessage(*failure));
+        prompter.show(*failure);
     return !failure;
 }
 

@@ -74,15 +74,29 @@ bool startDetached(const std::string &program, const std::vector<std::string> &a
     return QProcess::startDetached(QString::fromStdString(program), list);
 }
 
-void StartSysInfo(const registry::Registry &hives, const CommandStarter &start, Prompter &prompter)
+namespace {
+
+// The tool named by the registry, started; false when neither value names one.
+bool startFromRegistry(const registry::Registry &hives, const CommandStarter &start)
 {
     using registry::Root;
     std::string found;
+    if (GetKeyValue(hives, Root::LocalMachine, msinfoKey, "PATH", found))
+        return startCommandLine(found, start);
+    if (GetKeyValue(hives, Root::LocalMachine, sharedToolsLocationKey, "MSINFO", found))
+        return startIfPresent(std::filesystem::path(found) / msinfoProgramName, start);
+    return false;
+}
+
+} // namespace
+
+void StartSysInfo(const registry::Registry &hives, const CommandStarter &start, Prompter &prompter)
+{
     bool started = false;
-    if (GetKeyValue(hives, Root::LocalMachine, msinfoKey, "PATH", found)) {
-        started = startCommandLine(found, start);
-    } else if (GetKeyValue(hives, Root::LocalMachine, sharedToolsLocationKey, "MSINFO", found)) {
-        started = startIfPresent(std::filesystem::path(found) / msinfoProgramName, start);
+    // Any failure of the look-up or the start ends in the one box.
+    try {
+        started = startFromRegistry(hives, start);
+    } catch (const std::exception &) {
     }
     if (!started)
         prompter.show(Message{sysInfoUnavailable, programTitle});

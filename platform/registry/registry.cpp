@@ -170,13 +170,23 @@ private:
     int fd_ = -1;
 };
 
+// A hive that is a named pipe or a device would block the open or the reads
+// for ever, so the open does not wait and anything but a regular file is
+// refused.
 std::string readWholeFile(const std::filesystem::path &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
             return {};
         throw RegistryError("registry: cannot read " + path.string() + ": " + std::strerror(errno));
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw RegistryError("registry: " + path.string() + " is not a regular file");
     }
     std::string text;
     char buffer[4096];
@@ -366,7 +376,13 @@ std::filesystem::path Registry::fileOf(Root root) const
 
 Hive Registry::read(Root root) const
 {
-    if (!std::filesystem::exists(folder_))
+    // A folder that cannot be looked at (no search right on a parent, a
+    // symbolic link loop) is an error of the hive, not of the program.
+    std::error_code error;
+    const bool present = std::filesystem::exists(folder_, error);
+    if (error)
+        throw RegistryError("registry: cannot reach " + folder_.string() + ": " + error.message());
+    if (!present)
         return {};
     const FileLock lock(fileOf(root).string() + ".lock", LOCK_SH);
     return Hive::parse(readWholeFile(fileOf(root)));

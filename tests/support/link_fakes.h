@@ -26,10 +26,11 @@ public:
     MessageAnswer show(const Message &message) override;
 };
 
-// Thrown by FakeProgramControl::endNow in place of ending the process.
-struct ProgramEnded : std::runtime_error
+// Thrown by FakeProgramControl::endNow in place of ending the process. Not a
+// std::exception: the job frame turns those into a box, while the real end
+// never comes back to a job at all.
+struct ProgramEnded
 {
-    ProgramEnded() : std::runtime_error("the program ended") {}
 };
 
 class FakeProgramControl final : public ProgramControl

@@ -13,6 +13,7 @@
 #include "support/link_fakes.h"
 #include "usbctl/usb_printer_fixture.h"
 
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +88,32 @@ TEST(Mode4, EveryByteOfALongAnswerArrivesWhileTheProgramDrainsSlowly)
     }
     ASSERT_EQ(received.size(), imageSize);
     EXPECT_TRUE(received == image);
+    rig.usb1->setPortOpen(false);
+}
+
+TEST(Mode4, AControlCallThatFailsInAJobGivesOneBoxAndTheNextJobRuns)
+{
+    Mode4Rig rig;
+    rig.window.startUp();
+    ASSERT_EQ(rig.window.panelText(5), "FW v2.47");
+    rig.printer->setRules(sim::standardRules()); // every query of the report answered
+    rig.printer->clearRecording();
+    auto *remoteDiag = rig.window.findChild<QPushButton *>("cmdRemoteDiag");
+    ASSERT_NE(remoteDiag, nullptr);
+
+    rig.usb1->setPortOpen(false); // the control's Output now fails: its port is not open
+    rig.prompter.answers = {MessageAnswer::Ok};
+    remoteDiag->click();
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
+    EXPECT_FALSE(rig.busy.busy());
+    EXPECT_TRUE(rig.printer->received().empty());
+
+    rig.usb1->setPortOpen(true);
+    remoteDiag->click();
+    EXPECT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_TRUE(rig.printer->waitForReceived(5, Milliseconds(10000)));
+    EXPECT_EQ(rig.printer->received().substr(0, 5), hex("1B 40 1B 63 30"));
     rig.usb1->setPortOpen(false);
 }
 

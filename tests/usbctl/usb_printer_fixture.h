@@ -5,6 +5,7 @@
 
 #include "registry/registry.h"
 #include "sim/virtual_printer.h"
+#include "support/scoped_environment.h"
 #include "temporary_registry.h"
 
 #include <QByteArray>
@@ -14,23 +15,6 @@
 #include <memory>
 
 namespace zel::test {
-
-// Points an environment variable at a value for the object's lifetime.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const QString &value) : name_(name), saved_(qgetenv(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnvironment() { qputenv(name_, saved_); }
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    const char *name_;
-    QByteArray saved_;
-};
 
 // The registered control, its settings and the printer. The printer answers
 // by `rules`; its scan script is set by the test.
