@@ -7,10 +7,8 @@
 #include "link/prompter.h"
 #include "link/scope_end.h"
 #include "link/timer_waits.h"
-#include "logo_file.h"
 #include "program_version.h"
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -44,45 +42,35 @@ bool pausesAfterChunks(CommMode mode)
 }
 
 // The file after its logo select, in chunks of at most 200 bytes, each sent
-// once the link is no longer busy; false when the file could not be read.
-bool sendPacedChunks(PrinterLink &link, LogoFile &file)
+// once the link is no longer busy.
+void sendPacedChunks(PrinterLink &link, const Bytes &file)
 {
-    for (std::uint64_t offset = 0; offset < file.length(); offset += logoChunkSize) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(logoChunkSize, file.length() - offset));
-        const Bytes chunk = file.read(count);
-        if (file.error() != 0)
-            return false;
-        link.Transmit(chunk);
+    for (std::size_t offset = 0; offset < file.size(); offset += logoChunkSize) {
+        link.Transmit(file.substr(offset, logoChunkSize));
         if (pausesAfterChunks(link.commMode()))
             pauseOnTimer1(link, logoChunkPauseMs);
     }
-    return true;
 }
 
 // Full 256-byte blocks while more than one block is left, then the rest
-// (1 to 256 bytes) as one tail; false when the file could not be read.
-bool sendBlocksAndTail(PrinterLink &link, LogoFile &file)
+// (1 to 256 bytes) as one tail.
+void sendBlocksAndTail(PrinterLink &link, const Bytes &file)
 {
-    std::uint64_t sent = 0;
-    for (std::uint64_t c = logoBitmapBlockSize; c < file.length(); c += logoBitmapBlockSize) {
-        const Bytes block = file.read(logoBitmapBlockSize);
-        if (file.error() != 0)
-            return false;
-        link.Transmit(block);
-        sent += block.size();
+    std::size_t sent = 0;
+    for (std::size_t c = logoBitmapBlockSize; c < file.size(); c += logoBitmapBlockSize) {
+        link.Transmit(file.substr(sent, logoBitmapBlockSize));
+        sent += logoBitmapBlockSize;
         link.letEventsRun();
     }
-    const Bytes tail = file.read(static_cast<std::size_t>(file.length() - sent));
-    if (file.error() != 0)
-        return false;
-    if (!tail.empty())
-        link.Transmit(tail);
-    return true;
+    if (sent < file.size())
+        link.Transmit(file.substr(sent));
 }
 
-Message failureMessageFor(const LogoFile &file, const std::string &path)
+// The box of a file that was not read whole; the downloads send nothing then.
+Message downloadFailureMessage(const LogoFileContents &file, const std::string &path)
 {
+    if (file.tooLarge)
+        return logoFileTooLargeMessage(path);
     return file.missing() ? logoFileMissingMessage(path) : logoFileUnreadableMessage(path);
 }
 
@@ -100,6 +88,12 @@ Message logoFileUnreadableMessage(const std::string &path)
             MessageButtons::Ok};
 }
 
+Message logoFileTooLargeMessage(const std::string &path)
+{
+    return {"File  " + path + "is too large for a logo. ", "Logo Error", MessageIcon::Information,
+            MessageButtons::Ok};
+}
+
 Message logoInternalErrorMessage(int errorNumber, const std::string &description)
 {
     return {"Internal error downloading logo  " + std::to_string(errorNumber) + ": " + description,
@@ -113,16 +107,14 @@ void DownloadLogo(const LogoDownloadServices &services, const std::string &path,
     link.PurgeInComm();
     link.PurgeOutComm();
     runDownload(services, path, [&]() -> std::optional<Message> {
-        LogoFile file(path);
-        if (file.error() != 0)
-            return failureMessageFor(file, path);
+        const LogoFileContents file = services.readFile(path);
+        if (!file.read())
+            return downloadFailureMessage(file, path);
         link.Transmit(cmd::logoSelect(code));
-        if (!sendPacedChunks(link, file))
-            return logoFileUnreadableMessage(path);
+        sendPacedChunks(link, file.data);
         link.Timer1().setInterval(timerRestIntervalMs);
         while (link.CommIsBusy())
             link.waitStep();
-        file.close();
         link.WaitTime(settleTenths);
         return std::nullopt;
     });
@@ -134,17 +126,16 @@ void openlogo(const LogoDownloadServices &services, const std::string &sLogoFile
     link.PurgeInComm();
     link.PurgeOutComm();
     runDownload(services, sLogoFile, [&]() -> std::optional<Message> {
-        LogoFile file(sLogoFile);
-        if (file.error() == 0) {
-            link.Transmit(cmd::logoSelect(0x1D));
-            link.Transmit(byte(0x1B));
-            if (sendBlocksAndTail(link, file)) {
-                file.close();
-                link.WaitForPrinter();
-                return std::nullopt;
-            }
-        }
-        return logoInternalErrorMessage(file.error(), std::strerror(file.error()));
+        const LogoFileContents file = services.readFile(sLogoFile);
+        if (file.tooLarge)
+            return logoFileTooLargeMessage(sLogoFile);
+        if (file.error != 0)
+            return logoInternalErrorMessage(file.error, std::strerror(file.error));
+        link.Transmit(cmd::logoSelect(0x1D));
+        link.Transmit(byte(0x1B));
+        sendBlocksAndTail(link, file.data);
+        link.WaitForPrinter();
+        return std::nullopt;
     });
 }
 

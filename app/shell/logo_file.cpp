@@ -39,63 +39,79 @@ std::string logoFilePath(const fs::path &programFolder, const std::string &name)
     return (found.empty() ? programFolder / "Logo" / name : found).string();
 }
 
-LogoFile::LogoFile(const std::string &path)
+namespace {
+
+// Closes a descriptor on every way out.
+class Descriptor
 {
-    descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0) {
-        error_ = errno;
-        return;
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
     }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// The error of a file that is open but not one to read: EISDIR for a folder,
+// EINVAL for a pipe, socket or device; 0 for a regular file.
+int fileTypeError(int descriptor)
+{
     struct stat status
     {
     };
-    if (::fstat(descriptor_, &status) != 0) {
-        error_ = errno;
-        close();
-        return;
+    if (::fstat(descriptor, &status) != 0)
+        return errno;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    return S_ISREG(status.st_mode) ? 0 : EINVAL;
+}
+
+} // namespace
+
+bool LogoFileContents::missing() const
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+LogoFileContents readLogoFile(const std::string &path)
+{
+    LogoFileContents contents;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) {
+        contents.error = errno;
+        return contents;
     }
-    if (S_ISDIR(status.st_mode)) {
-        error_ = EISDIR;
-        close();
-        return;
-    }
-    length_ = static_cast<std::uint64_t>(status.st_size);
-}
-
-LogoFile::~LogoFile()
-{
-    close();
-}
-
-bool LogoFile::missing() const
-{
-    return error_ == ENOENT || error_ == ENOTDIR;
-}
-
-Bytes LogoFile::read(std::size_t count)
-{
-    Bytes data(count, '\0');
-    std::size_t got = 0;
-    while (error_ == 0 && got < count) {
-        const ssize_t n = ::read(descriptor_, data.data() + got, count - got);
-        if (n < 0 && errno == EINTR)
+    if ((contents.error = fileTypeError(file.get())) != 0)
+        return contents;
+    // Read to the end rather than to the size seen at the open, and no further
+    // than one block past the bound, so a file that grows or shrinks meanwhile
+    // is still taken whole or refused whole.
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), block, sizeof block);
+        if (got < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            error_ = errno;
-        else if (n == 0)
-            error_ = EIO;
-        else
-            got += static_cast<std::size_t>(n);
+        if (got < 0) {
+            contents.error = errno;
+            contents.data.clear();
+            return contents;
+        }
+        if (got == 0)
+            return contents;
+        contents.data.append(block, static_cast<std::size_t>(got));
+        if (contents.data.size() > maxLogoFileBytes) {
+            contents.tooLarge = true;
+            contents.data.clear();
+            return contents;
+        }
     }
-    data.resize(got);
-    return data;
-}
-
-void LogoFile::close()
-{
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    descriptor_ = -1;
 }
 
 } // namespace zel

@@ -1,5 +1,4 @@
-// A logo file opened for reading as raw bytes, closed when it goes out of
-// scope, with the system's error number when opening or reading failed.
+// Logo files: read whole as raw bytes, and found in the program's Logo folder.
 #pragma once
 
 #include "link/bytes.h"
@@ -10,31 +9,30 @@
 
 namespace zel {
 
-class LogoFile
-{
-public:
-    // A folder counts as a file that cannot be read (EISDIR).
-    explicit LogoFile(const std::string &path);
-    ~LogoFile();
-    LogoFile(const LogoFile &) = delete;
-    LogoFile &operator=(const LogoFile &) = delete;
+// The largest logo the printer's logo commands can carry: a two-colour logo
+// definition (1D 84 02 x y) of 255 bytes across and 255 x 8 rows per plane,
+// with its 5-byte head. A logo file is read whole before its first byte is
+// sent, so this also bounds the memory one download takes.
+inline constexpr std::uint64_t maxLogoFileBytes = 5 + 2ull * 255 * 255 * 8;
 
-    // 0 while the file is open and every read got its bytes.
-    int error() const { return error_; }
+// A logo file read whole, or why it could not be.
+struct LogoFileContents
+{
+    Bytes data;
+    // The system's error number; 0 when `data` holds the whole file. A
+    // folder is EISDIR, any other file that is not a regular one EINVAL.
+    int error = 0;
+    // The file holds more than maxLogoFileBytes; nothing was kept.
+    bool tooLarge = false;
+
+    bool read() const { return error == 0 && !tooLarge; }
     // The file or a folder of its path does not exist.
     bool missing() const;
-    std::uint64_t length() const { return length_; }
-
-    // The next `count` bytes; a short read sets error() (EIO at an early end)
-    // and returns what came.
-    Bytes read(std::size_t count);
-    void close();
-
-private:
-    int descriptor_ = -1;
-    int error_ = 0;
-    std::uint64_t length_ = 0;
 };
+
+// Reads the file at `path` as raw bytes. A named pipe or a device is refused
+// without waiting for a writer or for data.
+LogoFileContents readLogoFile(const std::string &path);
 
 // The file `name` in the Logo folder of `programFolder`, the folder and the
 // name each looked up exactly, then without regard to case; empty when

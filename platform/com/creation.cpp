@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace zel::com {
 namespace {
@@ -18,11 +19,21 @@ using registry::Root;
 std::mutex modulesLock;
 std::map<std::string, void *> loadedModules; // kept loaded for the life of the process
 
+// Loading opens the file with a plain open, which waits for ever on a named
+// pipe; a server is a regular file or nothing.
+bool isRegularFile(const std::string &path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 HRESULT classFactoryOf(const std::string &path, DllGetClassObjectFunction *entry)
 {
     const std::lock_guard lock(modulesLock);
     void *&module = loadedModules[path];
-    if (!module)
+    if (!module && isRegularFile(path))
         module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         loadedModules.erase(path);

@@ -1,11 +1,9 @@
 // The logo file download and the logo bitmap download against the link
 // fakes in virtual time, with files in a temporary folder.
-#include "bmp_builder.h"
+#include "download_rig.h"
 #include "link/link_error.h"
-#include "maintenance_fixture.h"
 #include "shell/logo_download.h"
 #include "shell/logo_file.h"
-#include "support/link_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,42 +11,8 @@ namespace zel {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LinkRig;
-
-// Every byte value, over and over, so a byte lost or changed shows.
-Bytes fileOfSize(std::size_t size)
-{
-    Bytes data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 7 + 3) & 0xFF);
-    return data;
-}
-
-struct DownloadRig : LinkRig
-{
-    explicit DownloadRig(CommMode mode) : LinkRig(mode)
-    {
-        current().beforeTransmit = [this](const Bytes &) {
-            writeTimes.push_back(clock.elapsed());
-            windowShownAtWrite.push_back(window.shown);
-            hourglassAtWrite.push_back(busy.depth > 0);
-        };
-    }
-
-    std::string write(const std::string &name, const Bytes &data)
-    {
-        test::writeFile(folder / name, data);
-        return (folder / name).string();
-    }
-
-    test::TempFolder folder;
-    testing::RecordingDownloadWindow window;
-    testing::PointerAwarePrompter boxes{prompter, busy};
-    LogoDownloadServices services{link, boxes, busy, window};
-    std::vector<Milliseconds> writeTimes;
-    std::vector<bool> windowShownAtWrite;
-    std::vector<bool> hourglassAtWrite;
-};
+using testing::DownloadRig;
+using testing::fileOfSize;
 
 struct ChunkCase
 {
