@@ -39,23 +39,6 @@ std::int32_t handOut(File file, const char *title)
     return descriptor;
 }
 
-std::size_t readUpTo(int descriptor, char *buffer, std::size_t wanted, bool &failed)
-{
-    std::size_t done = 0;
-    failed = false;
-    while (done < wanted) {
-        const ssize_t result = ::read(descriptor, buffer + done, wanted - done);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result < 0)
-            failed = true;
-        if (result <= 0)
-            break;
-        done += static_cast<std::size_t>(result);
-    }
-    return done;
-}
-
 } // namespace
 
 extern "C" {
@@ -112,14 +95,14 @@ std::int32_t BatchRead(std::int32_t handle, char *buffer, std::int32_t *length, 
         return 0;
     }
     const auto wanted = static_cast<std::size_t>(*length);
-    bool failed = false;
-    const std::size_t count = readUpTo(handle, buffer, wanted, failed);
-    if (failed) {
+    const std::int64_t read = readUpTo(handle, buffer, wanted);
+    if (read < 0) {
         showError(errno, kReadTitle);
         return 0;
     }
-    if (count == 0)
+    if (read == 0)
         return 0;
+    const auto count = static_cast<std::size_t>(read);
     const Chunk chunk = cutChunk(reinterpret_cast<const std::uint8_t *>(buffer), count, count == wanted);
     if (chunk.pushBack > 0 && lseek(handle, -static_cast<off_t>(chunk.pushBack), SEEK_CUR) < 0) {
         showError(errno, kReadTitle);

@@ -131,8 +131,7 @@ Colour BitmapView::colourAt(std::uint32_t x, std::uint32_t y) const
 
 void BitmapView::setColourAt(std::uint32_t x, std::uint32_t y, Colour colour)
 {
-    setPixel(x, y,
-             std::uint32_t{colour.blue} | std::uint32_t{colour.green} << 8 | std::uint32_t{colour.red} << 16);
+    setPixel(x, y, colourKey(colour));
 }
 
 PaletteEntry BitmapView::paletteEntry(unsigned index) const

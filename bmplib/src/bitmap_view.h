@@ -37,6 +37,13 @@ inline std::uint32_t wordFromColour(Colour colour)
            std::uint32_t{colour.red} << 8;
 }
 
+// A colour as a 24-bit pixel stores it, blue | green << 8 | red << 16; also
+// the key of a colour in the library's tables.
+inline std::uint32_t colourKey(Colour colour)
+{
+    return std::uint32_t{colour.blue} | std::uint32_t{colour.green} << 8 | std::uint32_t{colour.red} << 16;
+}
+
 struct PaletteEntry
 {
     Colour colour;

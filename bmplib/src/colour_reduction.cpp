@@ -37,11 +37,11 @@ public:
     // that could not be had.
     bool count(Colour colour)
     {
-        const std::uint32_t key = keyOf(colour);
+        const std::uint32_t key = colourKey(colour);
         std::size_t slot = slotOf(key);
         while (slots_[slot] != 0) {
             ColourCount &entry = entries_[slots_[slot] - 1];
-            if (keyOf(entry.colour) == key) {
+            if (colourKey(entry.colour) == key) {
                 ++entry.count;
                 return true;
             }
@@ -59,12 +59,6 @@ public:
     std::span<ColourCount> entries() { return {entries_.data(), size_}; }
 
 private:
-    static std::uint32_t keyOf(Colour colour)
-    {
-        return std::uint32_t{colour.blue} | std::uint32_t{colour.green} << 8 |
-               std::uint32_t{colour.red} << 16;
-    }
-
     std::size_t slotOf(std::uint32_t key) const
     {
         return static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15u) >> 40) &
@@ -89,7 +83,7 @@ private:
     {
         slots_.assign(2 * slots_.size(), 0);
         for (std::size_t position = 0; position < size_; ++position) {
-            std::size_t slot = slotOf(keyOf(entries_[position].colour));
+            std::size_t slot = slotOf(colourKey(entries_[position].colour));
             while (slots_[slot] != 0)
                 slot = (slot + 1) & (slots_.size() - 1);
             slots_[slot] = static_cast<std::uint32_t>(position + 1);

@@ -9,10 +9,8 @@
 #include "result_codes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <optional>
-#include <unistd.h>
 
 using namespace kvbmp;
 
@@ -230,17 +228,6 @@ std::int32_t stretch(std::uint32_t newWidth, const char *outputPath, const char 
     });
 }
 
-// Reads up to `count` bytes, retrying an interrupted read: the count read,
-// 0 at the end of the file, -1 on failure.
-ssize_t readSome(int descriptor, std::uint8_t *into, std::size_t count)
-{
-    for (;;) {
-        const ssize_t got = ::read(descriptor, into, count);
-        if (got >= 0 || errno != EINTR)
-            return got;
-    }
-}
-
 std::int32_t copyFile(const char *inputPath, const char *outputPath)
 {
     File input = File::openExisting(inputPath, Access::ReadOnly, Sharing::None);
@@ -251,7 +238,7 @@ std::int32_t copyFile(const char *inputPath, const char *outputPath)
         return KVBMP_OPEN_FAILED;
     std::vector<std::uint8_t> piece = allocateZeroed(kCopyPieceBytes);
     for (;;) {
-        const ssize_t got = readSome(input.descriptor(), piece.data(), piece.size());
+        const std::int64_t got = readUpTo(input.descriptor(), piece.data(), piece.size());
         if (got < 0)
             return KVBMP_WRITE_FAILED;
         if (got == 0)

@@ -22,6 +22,30 @@ bool clearNonBlocking(int descriptor)
     return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+struct Moved
+{
+    std::size_t count = 0;
+    bool failed = false; // a step failed; errno holds why
+};
+
+// The one retry loop of reads and writes: repeats `step(done)`, which moves
+// the bytes from `done` on, until `count` bytes moved or a step moves none
+// (the end of the file) or fails; an interrupted step is repeated.
+template <typename Step> Moved repeatTransfer(std::size_t count, Step step)
+{
+    Moved moved;
+    while (moved.count < count) {
+        const ssize_t result = step(moved.count);
+        if (result < 0 && errno == EINTR)
+            continue;
+        moved.failed = result < 0;
+        if (result <= 0)
+            break;
+        moved.count += static_cast<std::size_t>(result);
+    }
+    return moved;
+}
+
 bool lockFor(int descriptor, Sharing sharing)
 {
     if (sharing == Sharing::ReadersAndWriters)
@@ -135,21 +159,19 @@ std::int64_t File::size() const
 std::size_t writeFully(int descriptor, const void *data, std::size_t count)
 {
     const auto *bytes = static_cast<const std::uint8_t *>(data);
-    std::size_t written = 0;
-    while (written < count) {
-        const ssize_t result = ::write(descriptor, bytes + written, count - written);
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (result == 0) {
-            errno = ENOSPC;
-            break;
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    return written;
+    const Moved written = repeatTransfer(
+        count, [&](std::size_t done) { return ::write(descriptor, bytes + done, count - done); });
+    if (!written.failed && written.count < count)
+        errno = ENOSPC;
+    return written.count;
+}
+
+std::int64_t readUpTo(int descriptor, void *into, std::size_t count)
+{
+    auto *bytes = static_cast<std::uint8_t *>(into);
+    const Moved read = repeatTransfer(
+        count, [&](std::size_t done) { return ::read(descriptor, bytes + done, count - done); });
+    return read.failed ? -1 : static_cast<std::int64_t>(read.count);
 }
 
 bool File::close()
@@ -167,32 +189,19 @@ int File::release()
 
 namespace {
 
-// Moves `count` bytes at `offset` with pread or pwrite, retrying short and
-// interrupted transfers; false when the file ends early or a call fails.
-template <typename Byte, typename Transfer>
-bool transferAt(int descriptor, Byte *bytes, std::size_t count, off_t offset, Transfer transfer)
-{
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t result =
-            transfer(descriptor, bytes + done, count - done, offset + static_cast<off_t>(done));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        done += static_cast<std::size_t>(result);
-    }
-    return true;
-}
-
+// True when all `count` bytes at `offset` were read (or written below).
 bool readAt(int descriptor, std::uint8_t *into, std::size_t count, off_t offset)
 {
-    return transferAt(descriptor, into, count, offset, ::pread);
+    return repeatTransfer(count, [&](std::size_t done) {
+               return ::pread(descriptor, into + done, count - done, offset + static_cast<off_t>(done));
+           }).count == count;
 }
 
 bool writeAt(int descriptor, const std::uint8_t *from, std::size_t count, off_t offset)
 {
-    return transferAt(descriptor, from, count, offset, ::pwrite);
+    return repeatTransfer(count, [&](std::size_t done) {
+               return ::pwrite(descriptor, from + done, count - done, offset + static_cast<off_t>(done));
+           }).count == count;
 }
 
 } // namespace

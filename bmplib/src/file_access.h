@@ -20,6 +20,11 @@ enum class Sharing { None, Readers, ReadersAndWriters };
 // Returns the number written; fewer than asked means errno holds why.
 std::size_t writeFully(int descriptor, const void *data, std::size_t count);
 
+// Reads at the descriptor's position until `count` bytes or the end of the
+// file, retrying short reads. Returns the number read, or -1 when a read
+// failed (errno holds why).
+std::int64_t readUpTo(int descriptor, void *into, std::size_t count);
+
 // An open descriptor this library owns; closed on destruction.
 class File
 {

@@ -22,11 +22,6 @@ std::uint32_t reachSquared(int level, int low, int high)
     return static_cast<std::uint32_t>(reach * reach);
 }
 
-std::uint32_t colourKey(Colour colour)
-{
-    return std::uint32_t{colour.blue} | std::uint32_t{colour.green} << 8 | std::uint32_t{colour.red} << 16;
-}
-
 } // namespace
 
 std::size_t ShrinkingColourSearch::cellOf(Colour colour)

@@ -47,7 +47,7 @@ private:
 };
 
 // Maps pixel colours to a fixed palette. The colour cube is cut into cells of
-// 8 levels a side; each cell, when first met, gets the short list of entries
+// 16 levels a side; each cell, when first met, gets the short list of entries
 // that can be nearest to some colour inside it. A per-colour memo answers
 // repeated colours at once.
 class PaletteMatcher
