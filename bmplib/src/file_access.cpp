@@ -117,7 +117,11 @@ File File::createOutput(const char *path, const File *input, Sharing sharing)
     if (path == nullptr)
         return failed(EFAULT);
     // Not O_TRUNC: the file is emptied only once it is known not to be the input.
-    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int descriptor = ::open(path, flags);
+    const bool existed = descriptor >= 0 || errno != ENOENT;
+    if (!existed)
+        descriptor = ::open(path, flags | O_CREAT, 0666);
     if (descriptor < 0)
         return failed(errno);
     File file(descriptor, Access::ReadWrite);
@@ -126,6 +130,10 @@ File File::createOutput(const char *path, const File *input, Sharing sharing)
     };
     if (fstat(descriptor, &status) != 0)
         return failed(errno);
+    // As for inputs: a file without any write permission is never replaced,
+    // even by a caller that could override it (root).
+    if (existed && (status.st_mode & 0222) == 0)
+        return failed(EACCES);
     if (input != nullptr && input->isOpen()) {
         struct stat inputStatus
         {

@@ -43,7 +43,9 @@ public:
 
     // Creates (or empties) an output file for writing. When the path names
     // the same file as `input`, nothing is opened or emptied and error() is
-    // EINVAL. Character devices are written as they are.
+    // EINVAL; an existing file without any write permission is refused the
+    // same way (EACCES), even for root. Character devices are written as
+    // they are.
     static File createOutput(const char *path, const File *input, Sharing sharing = Sharing::None);
 
     bool isOpen() const { return descriptor_ >= 0; }

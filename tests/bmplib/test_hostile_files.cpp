@@ -1,0 +1,261 @@
+// Files a careless or hostile caller hands the library, through its C
+// interface: named pipes where a file is read, read-only files where one is
+// written (these tests run as root too, where the kernel itself would let the
+// write through), and files too large to hold where only the headers matter.
+#include "KvBmp.h"
+#include "bmp_builder.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace zel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Box
+{
+    std::string text;
+    std::string title;
+};
+
+std::vector<Box> &boxes()
+{
+    static std::vector<Box> shown;
+    return shown;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void KvBmpShowMessage(const char *text, const char *title)
+{
+    boxes().push_back({text, title});
+}
+
+namespace {
+
+// Exactly one box was shown: this title, and an error number as its text.
+bool oneErrorBox(const std::string &title)
+{
+    return boxes().size() == 1 && boxes()[0].title == title &&
+           std::regex_match(boxes()[0].text, std::regex("Error #[0-9]+"));
+}
+
+using Call = std::function<std::int32_t()>;
+
+// Runs `call` on a thread of its own and waits at most one second for its
+// answer. A call still blocked then is a failure; `unblock` is repeated until
+// the call comes back, so the test ends either way.
+std::int32_t answerWithinASecond(const Call &call, const std::function<void()> &unblock)
+{
+    std::future<std::int32_t> answer = std::async(std::launch::async, call);
+    if (answer.wait_for(1s) != std::future_status::ready) {
+        ADD_FAILURE() << "the call was still waiting after one second";
+        do
+            unblock();
+        while (answer.wait_for(100ms) != std::future_status::ready);
+    }
+    return answer.get();
+}
+
+// A named pipe: idle (no one has it open), or with a writer that has put a
+// bitmap's first bytes into it and keeps it open, so a reader would wait for
+// the rest for ever.
+class NamedPipe
+{
+public:
+    NamedPipe(const std::filesystem::path &path, bool withWriter) : path_(path)
+    {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        if (!withWriter)
+            return;
+        writer_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(writer_, 0);
+        const std::string start = BmpBuilder(2, 2, 8).bytes().substr(0, 60);
+        EXPECT_EQ(write(writer_, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    }
+    ~NamedPipe() { closeWriter(); }
+    NamedPipe(const NamedPipe &) = delete;
+    NamedPipe &operator=(const NamedPipe &) = delete;
+
+    // Frees a call blocked on the pipe: an open waiting for a peer gets one,
+    // a read waiting for data sees the end once no writer is left.
+    void unblock()
+    {
+        closeWriter();
+        const int peer = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (peer >= 0)
+            close(peer);
+    }
+
+private:
+    void closeWriter()
+    {
+        if (writer_ >= 0)
+            close(writer_);
+        writer_ = -1;
+    }
+
+    std::filesystem::path path_;
+    int writer_ = -1;
+};
+
+struct InputCase
+{
+    const char *name;
+    std::function<std::int32_t(const char *input, const char *output)> call;
+    std::int32_t refused; // the answer for an input that cannot be opened
+};
+
+// Every export that opens a file by its path, with that path as its input.
+std::vector<InputCase> everyInput()
+{
+    const std::uint32_t white = colourWord(kBmpWhite);
+    std::int32_t percent = 0;
+    std::uint32_t colour = 0;
+    return {
+        {"IsBitmap", [](const char *in, const char *) { return IsBitmap(in); }, 0},
+        {"Is24BitsPerPixel", [](const char *in, const char *) { return Is24BitsPerPixel(in); }, 0},
+        {"IsRBWBitmap", [](const char *in, const char *) { return IsRBWBitmap(in); }, 0},
+        {"NumColors", [](const char *in, const char *) { return NumColors(in, 0, 0); }, -1},
+        {"FindMajorColor",
+         [=](const char *in, const char *) mutable { return FindMajorColor(in, 1, 0, 0, &colour, &percent); },
+         KVBMP_OPEN_FAILED},
+        {"CleanBMP", [](const char *in, const char *) { return CleanBMP(in); }, KVBMP_OPEN_FAILED},
+        {"ColorSwap", [=](const char *in, const char *) { return ColorSwap(in, white, 0); },
+         KVBMP_OPEN_FAILED},
+        {"DitheredColorSwap",
+         [=](const char *in, const char *) { return DitheredColorSwap(in, white, 1, 0); }, KVBMP_OPEN_FAILED},
+        {"Flash", [=](const char *in, const char *) { return Flash(in, white); }, KVBMP_OPEN_FAILED},
+        {"MergeBandW", [](const char *in, const char *) { return MergeBandW(in); }, KVBMP_OPEN_FAILED},
+        {"MergeColors", [=](const char *in, const char *) { return MergeColors(in, white, 100); },
+         KVBMP_OPEN_FAILED},
+        {"MergePixels", [=](const char *in, const char *) { return MergePixels(in, white); },
+         KVBMP_OPEN_FAILED},
+        {"Convert24to8Bits", [](const char *in, const char *out) { return Convert24to8Bits(in, out); },
+         KVBMP_OPEN_FAILED},
+        {"MakeMMBitmap", [](const char *in, const char *out) { return MakeMMBitmap(in, out, 1, 1, 1, 1); },
+         KVBMP_OPEN_FAILED},
+        {"RotateBitmap", [](const char *in, const char *out) { return RotateBitmap(in, out, 1); },
+         KVBMP_OPEN_FAILED},
+        {"StretchBitmap", [](const char *in, const char *out) { return StretchBitmap(4, out, in); },
+         KVBMP_OPEN_FAILED},
+        {"SaveBMP", [](const char *in, const char *out) { return SaveBMP(in, out); }, KVBMP_OPEN_FAILED},
+        {"SaveBMPAsGfx", [](const char *in, const char *out) { return SaveBMPAsGfx(in, out, 1); },
+         KVBMP_OPEN_FAILED},
+        {"SaveBMPAsLogo", [](const char *in, const char *out) { return SaveBMPAsLogo(in, out, 1); },
+         KVBMP_OPEN_FAILED},
+        {"BatchOpenForRead", [](const char *in, const char *) { return BatchOpenForRead(in); }, -1},
+    };
+}
+
+} // namespace
+
+TEST(HostileFiles, ANamedPipeIsRefusedAtOnceByEveryExportThatReadsAFile)
+{
+    for (const bool withWriter : {false, true}) {
+        for (const InputCase &c : everyInput()) {
+            SCOPED_TRACE(std::string(c.name) + (withWriter ? ", a writer holds the pipe" : ", an idle pipe"));
+            TempFolder folder;
+            const std::string input = folder / "pipe";
+            const std::string output = folder / "out";
+            NamedPipe pipe(input, withWriter);
+            boxes().clear();
+
+            const std::int32_t answer = answerWithinASecond(
+                [&] { return c.call(input.c_str(), output.c_str()); }, [&] { pipe.unblock(); });
+
+            EXPECT_EQ(answer, c.refused);
+            EXPECT_FALSE(std::filesystem::exists(output)) << "no output for an input that was refused";
+            if (std::string(c.name) == "BatchOpenForRead") {
+                EXPECT_TRUE(oneErrorBox("BatchMode Open for Read"));
+            } else {
+                EXPECT_TRUE(boxes().empty());
+            }
+            if (answer >= 0 && std::string(c.name) == "BatchOpenForRead")
+                BatchClose(answer);
+        }
+    }
+}
+
+TEST(HostileFiles, AReadOnlyOutputIsNeitherReplacedNorEmptiedByAnyWriter)
+{
+    TempFolder folder;
+    const std::string palette = folder / "palette.bmp";
+    writeFile(palette, BmpBuilder(9, 5, 8).palette({kBmpWhite, kBmpBlack}).index(3, 2, 1).bytes());
+    const std::string trueColour = folder / "true.bmp";
+    writeFile(trueColour, BmpBuilder(6, 4, 24).bytes());
+    struct Case
+    {
+        const char *name;
+        std::function<std::int32_t(const char *output)> call;
+        std::int32_t notCreated;
+    };
+    const std::vector<Case> cases = {
+        {"SaveBMP", [&](const char *out) { return SaveBMP(palette.c_str(), out); }, KVBMP_OPEN_FAILED},
+        {"RotateBitmap", [&](const char *out) { return RotateBitmap(palette.c_str(), out, 2); },
+         KVBMP_OPEN_FAILED},
+        {"StretchBitmap", [&](const char *out) { return StretchBitmap(18, out, palette.c_str()); },
+         KVBMP_CREATE_FAILED},
+        {"SaveBMPAsGfx", [&](const char *out) { return SaveBMPAsGfx(palette.c_str(), out, 0); },
+         KVBMP_OPEN_FAILED},
+        {"SaveBMPAsLogo", [&](const char *out) { return SaveBMPAsLogo(palette.c_str(), out, 0); },
+         KVBMP_OPEN_FAILED},
+        {"Convert24to8Bits", [&](const char *out) { return Convert24to8Bits(trueColour.c_str(), out); },
+         KVBMP_CREATE_FAILED},
+        {"MakeMMBitmap", [&](const char *out) { return MakeMMBitmap(trueColour.c_str(), out, 0, 0, 0, 0); },
+         KVBMP_CREATE_FAILED},
+        {"BatchOpenForWrite", [](const char *out) { return BatchOpenForWrite(out); }, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path output = folder / (std::string(c.name) + ".out");
+        writeFile(output, "an earlier result, kept read-only");
+        ASSERT_EQ(chmod(output.c_str(), 0444), 0);
+        boxes().clear();
+
+        EXPECT_EQ(c.call(output.c_str()), c.notCreated);
+
+        EXPECT_TRUE(readFile(output) == "an earlier result, kept read-only") << "the output changed";
+        EXPECT_EQ(std::filesystem::status(output).permissions(), std::filesystem::perms::owner_read |
+                                                                     std::filesystem::perms::group_read |
+                                                                     std::filesystem::perms::others_read);
+        if (std::string(c.name) == "BatchOpenForWrite") {
+            EXPECT_TRUE(oneErrorBox("BatchMode Open for Write"));
+        }
+    }
+    // The same writers still replace a writable file, and write a new one
+    // even where the umask makes it read-only from birth.
+    const auto expectWritten = [](const Case &c, const std::filesystem::path &output) {
+        const std::int32_t answer = c.call(output.c_str());
+        if (std::string(c.name) == "BatchOpenForWrite") {
+            ASSERT_GE(answer, 0);
+            EXPECT_EQ(BatchWrite(answer, "batch", 5), 1);
+            EXPECT_EQ(BatchClose(answer), 1);
+        } else {
+            EXPECT_EQ(answer, KVBMP_DONE);
+        }
+        EXPECT_NE(readFile(output), "an earlier result");
+        EXPECT_FALSE(readFile(output).empty());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", writable");
+        const std::filesystem::path output = folder / (std::string(c.name) + ".old");
+        writeFile(output, "an earlier result");
+        expectWritten(c, output);
+    }
+    const mode_t umaskBefore = umask(0222);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", new under umask 0222");
+        expectWritten(c, folder / (std::string(c.name) + ".new"));
+    }
+    umask(umaskBefore);
+}
