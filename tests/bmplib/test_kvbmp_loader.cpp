@@ -1,6 +1,7 @@
 // The program's binding to the bitmap library: loaded by name at the first
 // call, its boxes brought to the program, and a missing library survived.
 #include "bmp_builder.h"
+#include "named_pipe.h"
 #include "receipts/kvbmp_loader.h"
 
 #include <chrono>
@@ -107,6 +108,34 @@ TEST(KvBmpLoader, ALibraryCallFromInsideABoxGetsItsOwnBox)
     const std::vector<Box> expectedBoxes = {{"Error #2", "BatchMode Open for Read"},
                                             {"Error #2", "BatchMode Open for Read"}};
     EXPECT_EQ(boxes, expectedBoxes);
+}
+
+TEST(KvBmpLoader, ANamedPipeAsTheFileEndsTheDownloadAtOnceWithTheLibrarysBoxes)
+{
+    for (const bool withWriter : {false, true}) {
+        SCOPED_TRACE(withWriter ? "a writer holds the pipe" : "an idle pipe");
+        TempFolder folder;
+        const std::string path = folder / "chromlet.cpb";
+        NamedPipe pipe(path, withWriter);
+        std::vector<Box> boxes;
+        zel::KvBmpBatchReader reader(
+            [&](const std::string &text, const std::string &title) {
+                boxes.push_back({text, title});
+            },
+            KVBMP_LIBRARY);
+        std::vector<Chunk> chunks;
+        answerWithinASecond(
+            [&] {
+                chunks = download(reader, path);
+                return 0;
+            },
+            [&] { pipe.unblock(); });
+        EXPECT_TRUE(chunks.empty());
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].title, "BatchMode Open for Read");
+        EXPECT_EQ(boxes[0].text.rfind("Error #", 0), 0u) << boxes[0].text;
+        EXPECT_EQ(boxes[1], (Box{"Error #9", "BatchMode Read"}));
+    }
 }
 
 TEST(KvBmpLoader, AMissingLibraryGivesOneBoxPerJobAndNoCrash)
