@@ -1,5 +1,6 @@
 // A bitmap file held for the length of one call: opened with the function's
-// access and sharing, read whole, checked, and written back on release.
+// access and sharing, read whole (or only its headers), checked, and written
+// back on release when the function edits it.
 #pragma once
 
 #include "bitmap_view.h"
@@ -12,10 +13,15 @@ namespace kvbmp {
 class BitmapFile
 {
 public:
-    // Opens and reads the file: KVBMP_DONE, KVBMP_OPEN_FAILED or KVBMP_MAP_FAILED.
-    std::int32_t open(const char *path, Access access, Sharing sharing);
-    // open(), then BitmapView::parse(): adds KVBMP_NOT_USABLE.
-    std::int32_t open(const char *path, Access access, Sharing sharing, BitmapKind kind);
+    // Opens and reads the file, then BitmapView::parse(): KVBMP_DONE,
+    // KVBMP_OPEN_FAILED, KVBMP_MAP_FAILED or KVBMP_NOT_USABLE. Changes made
+    // in the view reach the file only when `changes` says so.
+    std::int32_t open(const char *path, Access access, Sharing sharing, BitmapKind kind, Changes changes);
+
+    // Opens the file and reads no more than its headers, for questions they
+    // answer: KVBMP_DONE, KVBMP_OPEN_FAILED or KVBMP_MAP_FAILED. bytes() then
+    // holds the start of the file and file().size() its size.
+    std::int32_t openHeaders(const char *path, Access access, Sharing sharing);
 
     BitmapView &bitmap() { return bitmap_; }
     std::span<std::uint8_t> bytes() { return mapping_.bytes(); }
@@ -26,6 +32,8 @@ public:
     bool release();
 
 private:
+    std::int32_t openFile(const char *path, Access access, Sharing sharing);
+
     // Declared in this order so the view is released before the file closes.
     File file_;
     FileView mapping_;

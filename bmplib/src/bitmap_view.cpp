@@ -91,9 +91,25 @@ bool depthFits(unsigned bitsPerPixel, BitmapKind kind)
 std::int32_t BitmapView::parse(std::span<std::uint8_t> file, BitmapKind kind, BitmapView &view)
 {
     view = BitmapView();
-    if (file.size() < kHeadersSize || file[0] != 'B' || file[1] != 'M')
+    const std::int32_t result = readHeaders(file, file.size(), kind, view);
+    if (result == KVBMP_DONE)
+        view.file_ = file;
+    return result;
+}
+
+std::int32_t BitmapView::checkHeaders(std::span<const std::uint8_t> start, std::uint64_t fileSize,
+                                      BitmapKind kind)
+{
+    BitmapView unused;
+    return readHeaders(start, fileSize, kind, unused);
+}
+
+std::int32_t BitmapView::readHeaders(std::span<const std::uint8_t> start, std::uint64_t fileSize,
+                                     BitmapKind kind, BitmapView &layout)
+{
+    if (start.size() < kHeadersSize || start[0] != 'B' || start[1] != 'M')
         return KVBMP_NOT_USABLE;
-    const std::uint8_t *header = file.data();
+    const std::uint8_t *header = start.data();
     const std::uint32_t pixelOffset = readLittleEndian32(header + field::kPixelOffset);
     const std::uint32_t width = readLittleEndian32(header + field::kWidth);
     const std::uint32_t height = readLittleEndian32(header + field::kHeight);
@@ -109,14 +125,13 @@ std::int32_t BitmapView::parse(std::span<std::uint8_t> file, BitmapKind kind, Bi
     const std::uint64_t stride = rowStride(width, bitsPerPixel);
     // width and height are below 2^31 and stride below 2^34, so this cannot wrap.
     const std::uint64_t pixelEnd = pixelOffset + stride * height;
-    if (paletteEnd > pixelOffset || pixelEnd > file.size())
+    if (paletteEnd > pixelOffset || pixelEnd > fileSize)
         return KVBMP_NOT_USABLE;
-    view.file_ = file;
-    view.width_ = width;
-    view.height_ = height;
-    view.bitsPerPixel_ = bitsPerPixel;
-    view.stride_ = stride;
-    view.pixelOffset_ = pixelOffset;
+    layout.width_ = width;
+    layout.height_ = height;
+    layout.bitsPerPixel_ = bitsPerPixel;
+    layout.stride_ = stride;
+    layout.pixelOffset_ = pixelOffset;
     return KVBMP_DONE;
 }
 

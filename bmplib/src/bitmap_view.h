@@ -112,6 +112,11 @@ public:
     // KVBMP_DONE, or KVBMP_NOT_USABLE with the view left empty.
     static std::int32_t parse(std::span<std::uint8_t> file, BitmapKind kind, BitmapView &view);
 
+    // The same answer as parse() for a file of `fileSize` bytes that begins
+    // with `start`, from its headers alone.
+    static std::int32_t checkHeaders(std::span<const std::uint8_t> start, std::uint64_t fileSize,
+                                     BitmapKind kind);
+
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
     unsigned bitsPerPixel() const { return bitsPerPixel_; }
@@ -149,6 +154,10 @@ public:
     std::span<const std::uint8_t> file() const { return file_; }
 
 private:
+    // checkHeaders(), keeping the geometry in `layout` when the answer is KVBMP_DONE.
+    static std::int32_t readHeaders(std::span<const std::uint8_t> start, std::uint64_t fileSize,
+                                    BitmapKind kind, BitmapView &layout);
+
     std::span<std::uint8_t> file_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;

@@ -193,7 +193,7 @@ std::int32_t convert(const char *inputPath, const char *outputPath)
 {
     BitmapFile input;
     const std::int32_t opened =
-        input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::TrueColour);
+        input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::TrueColour, Changes::Dropped);
     if (opened != KVBMP_DONE)
         return opened;
     const BitmapView &picture = input.bitmap();

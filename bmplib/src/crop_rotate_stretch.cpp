@@ -100,7 +100,7 @@ std::int32_t makeMarginBitmap(const char *inputPath, const char *outputPath, std
 {
     BitmapFile input;
     if (const std::int32_t opened =
-            input.open(inputPath, Access::ReadOnly, Sharing::None, BitmapKind::TrueColour);
+            input.open(inputPath, Access::ReadOnly, Sharing::None, BitmapKind::TrueColour, Changes::Dropped);
         opened != KVBMP_DONE)
         return opened;
     const BitmapView &picture = input.bitmap();
@@ -163,7 +163,7 @@ std::int32_t rotate(const char *inputPath, const char *outputPath, std::uint32_t
 {
     BitmapFile input;
     if (const std::int32_t opened =
-            input.open(inputPath, Access::ReadOnly, Sharing::None, BitmapKind::Palette);
+            input.open(inputPath, Access::ReadOnly, Sharing::None, BitmapKind::Palette, Changes::Dropped);
         opened != KVBMP_DONE)
         return opened;
     if (direction != kCounterClockwise && direction != kClockwise)
@@ -196,7 +196,7 @@ std::int32_t stretch(std::uint32_t newWidth, const char *outputPath, const char 
 {
     BitmapFile input;
     if (const std::int32_t opened =
-            input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::Palette);
+            input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::Palette, Changes::Dropped);
         opened != KVBMP_DONE)
         return opened;
     const BitmapView &picture = input.bitmap();

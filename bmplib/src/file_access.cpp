@@ -214,15 +214,24 @@ bool writeAt(int descriptor, const std::uint8_t *from, std::size_t count, off_t 
 
 } // namespace
 
-bool FileView::map(File &file)
+bool FileView::map(File &file, Changes changes)
+{
+    return read(file, file.size(), changes == Changes::WrittenBack && file.writable());
+}
+
+bool FileView::mapStart(File &file, std::size_t count)
+{
+    return read(file, std::min(file.size(), static_cast<std::int64_t>(count)), false);
+}
+
+bool FileView::read(File &file, std::int64_t size, bool writeBack)
 {
     release();
-    const std::int64_t size = file.size();
     if (size <= 0 || static_cast<std::uint64_t>(size) > SIZE_MAX / 2)
         return false;
     try {
         bytes_.resize(static_cast<std::size_t>(size));
-        if (file.writable())
+        if (writeBack)
             original_.resize(bytes_.size());
     } catch (const std::bad_alloc &) {
         bytes_ = {};
@@ -234,7 +243,7 @@ bool FileView::map(File &file)
         original_ = {};
         return false;
     }
-    if (file.writable()) {
+    if (writeBack) {
         std::copy(bytes_.begin(), bytes_.end(), original_.begin());
         file_ = &file;
     }

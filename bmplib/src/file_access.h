@@ -75,15 +75,26 @@ private:
     Access access_ = Access::ReadOnly;
 };
 
-// The whole content of an open file in memory, standing in for a mapped view.
-// Changes made through bytes() reach the file at release(), as they would at
-// unmapping: only the changed range is written back.
+// What becomes of changes made in a FileView: dropped with it, or written
+// back to the file at release() (which takes a second copy of the file to
+// tell what changed).
+enum class Changes { Dropped, WrittenBack };
+
+// The content of an open file in memory, standing in for a mapped view.
+// Changes made through bytes() reach the file at release() when asked for,
+// as they would at unmapping: only the changed range is written back.
 class FileView
 {
 public:
     // Reads the whole file. Fails (false) for an empty file, a read error or
-    // too little memory, like a mapping that cannot be made.
-    bool map(File &file);
+    // too little memory, like a mapping that cannot be made. Changes are
+    // written back only from a file opened for writing.
+    bool map(File &file, Changes changes);
+
+    // Reads only the first `count` bytes (fewer when the file is shorter),
+    // for questions the start of a file answers; changes are dropped. Fails
+    // as map() does.
+    bool mapStart(File &file, std::size_t count);
 
     std::span<std::uint8_t> bytes() { return bytes_; }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
@@ -93,6 +104,8 @@ public:
     ~FileView();
 
 private:
+    bool read(File &file, std::int64_t size, bool writeBack);
+
     File *file_ = nullptr;
     std::vector<std::uint8_t> bytes_;
     std::vector<std::uint8_t> original_;

@@ -83,7 +83,8 @@ template <typename Edit> std::int32_t editInPlace(const char *path, Edit edit)
 {
     return guarded(KVBMP_MAP_FAILED, [&] {
         BitmapFile file;
-        const std::int32_t opened = file.open(path, Access::ReadWrite, Sharing::None, BitmapKind::Palette);
+        const std::int32_t opened =
+            file.open(path, Access::ReadWrite, Sharing::None, BitmapKind::Palette, Changes::WrittenBack);
         if (opened != KVBMP_DONE)
             return opened;
         const std::int32_t result = edit(file.bitmap());

@@ -197,7 +197,7 @@ std::int32_t savePrinterFile(const char *inputPath, const char *outputPath, std:
     return guarded(KVBMP_OUT_OF_MEMORY, [&]() -> std::int32_t {
         BitmapFile input;
         const std::int32_t opened =
-            input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::Palette);
+            input.open(inputPath, Access::ReadWrite, Sharing::None, BitmapKind::Palette, Changes::Dropped);
         if (opened != KVBMP_DONE)
             return opened;
         // A wider or taller picture would not fit the record's fields.

@@ -53,7 +53,8 @@ std::int32_t coloursInUse(const ColourCounts &counts)
 std::int32_t isRedBlackWhite(const char *path)
 {
     BitmapFile file;
-    if (file.open(path, Access::ReadWrite, Sharing::None, BitmapKind::Palette) != KVBMP_DONE)
+    if (file.open(path, Access::ReadWrite, Sharing::None, BitmapKind::Palette, Changes::WrittenBack) !=
+        KVBMP_DONE)
         return 0;
     BitmapView &bitmap = file.bitmap();
     bitmap.clearColourCounts();
@@ -70,7 +71,8 @@ std::int32_t findMajorColour(const char *path, std::uint32_t rank, bool excludeW
                              std::uint32_t *colour, std::int32_t *percent)
 {
     BitmapFile file;
-    const std::int32_t opened = file.open(path, Access::ReadWrite, Sharing::None, BitmapKind::Palette);
+    const std::int32_t opened =
+        file.open(path, Access::ReadWrite, Sharing::None, BitmapKind::Palette, Changes::Dropped);
     if (opened != KVBMP_DONE)
         return opened;
     if (rank == 0 || rank > 256)
@@ -106,7 +108,7 @@ std::int32_t IsBitmap(const char *path)
 {
     return guarded(0, [&] {
         BitmapFile file;
-        if (file.open(path, Access::ReadWrite, Sharing::None) != KVBMP_DONE)
+        if (file.openHeaders(path, Access::ReadWrite, Sharing::None) != KVBMP_DONE)
             return 0;
         const auto bytes = file.bytes();
         return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M' ? 1 : 0;
@@ -117,8 +119,12 @@ std::int32_t Is24BitsPerPixel(const char *path)
 {
     return guarded(0, [&] {
         BitmapFile file;
-        return file.open(path, Access::ReadWrite, Sharing::None, BitmapKind::TrueColour) == KVBMP_DONE ? 1
-                                                                                                       : 0;
+        if (file.openHeaders(path, Access::ReadWrite, Sharing::None) != KVBMP_DONE)
+            return 0;
+        return BitmapView::checkHeaders(file.bytes(), static_cast<std::uint64_t>(file.file().size()),
+                                        BitmapKind::TrueColour) == KVBMP_DONE
+                   ? 1
+                   : 0;
     });
 }
 
@@ -131,7 +137,8 @@ std::int32_t NumColors(const char *path, std::int32_t excludeWhite, std::int32_t
 {
     return guarded(-1, [&] {
         BitmapFile file;
-        if (file.open(path, Access::ReadWrite, Sharing::Readers, BitmapKind::Palette) != KVBMP_DONE)
+        if (file.open(path, Access::ReadWrite, Sharing::Readers, BitmapKind::Palette, Changes::Dropped) !=
+            KVBMP_DONE)
             return -1;
         return coloursInUse(countColours(file.bitmap(), excludeWhite != 0, excludeBlack != 0));
     });

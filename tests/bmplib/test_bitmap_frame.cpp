@@ -228,14 +228,14 @@ TEST(FileAccess, OpeningFailsForMissingReadOnlyLockedAndOddFiles)
                     .isOpen());
 }
 
-TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenWritable)
+TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenAskedOnAWritableFile)
 {
     TempFolder folder;
     writeFile(folder / "file", "abcdefgh");
     {
         File file = File::openExisting((folder / "file").c_str(), Access::ReadWrite, Sharing::None);
         FileView view;
-        ASSERT_TRUE(view.map(file));
+        ASSERT_TRUE(view.map(file, Changes::WrittenBack));
         view.bytes()[2] = 'X';
         view.bytes()[4] = 'Y';
         // Someone else's change outside the changed range survives.
@@ -243,17 +243,27 @@ TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenWritable)
         EXPECT_TRUE(view.release());
     }
     EXPECT_EQ(readFile(folder / "file"), "abXdYfgZ");
+    struct Case
     {
-        File file = File::openExisting((folder / "file").c_str(), Access::ReadOnly, Sharing::None);
+        const char *name;
+        Access access;
+        Changes changes;
+    };
+    for (const Case &c : {Case{"file opened for reading", Access::ReadOnly, Changes::WrittenBack},
+                          Case{"changes dropped", Access::ReadWrite, Changes::Dropped}}) {
+        SCOPED_TRACE(c.name);
+        File file = File::openExisting((folder / "file").c_str(), c.access, Sharing::None);
         FileView view;
-        ASSERT_TRUE(view.map(file));
+        ASSERT_TRUE(view.map(file, c.changes));
         view.bytes()[0] = 'Q';
+        EXPECT_TRUE(view.release());
+        EXPECT_EQ(readFile(folder / "file"), "abXdYfgZ");
     }
-    EXPECT_EQ(readFile(folder / "file"), "abXdYfgZ");
     writeFile(folder / "empty", "");
     File empty = File::openExisting((folder / "empty").c_str(), Access::ReadWrite, Sharing::None);
     FileView view;
-    EXPECT_FALSE(view.map(empty));
+    EXPECT_FALSE(view.map(empty, Changes::WrittenBack));
+    EXPECT_FALSE(view.mapStart(empty, 54));
 }
 
 TEST(FileAccess, BitmapFileReportsOpenMapAndCheckFailuresInOrder)
@@ -270,7 +280,8 @@ TEST(FileAccess, BitmapFileReportsOpenMapAndCheckFailuresInOrder)
     for (const Case &c : {Case{"missing", KVBMP_OPEN_FAILED}, Case{"empty", KVBMP_MAP_FAILED},
                           Case{"text", KVBMP_NOT_USABLE}, Case{"good", KVBMP_DONE}}) {
         BitmapFile file;
-        EXPECT_EQ(file.open((folder / c.name).c_str(), Access::ReadWrite, Sharing::None, BitmapKind::Palette),
+        EXPECT_EQ(file.open((folder / c.name).c_str(), Access::ReadWrite, Sharing::None, BitmapKind::Palette,
+                            Changes::Dropped),
                   c.result)
             << c.name;
     }

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zel::test;
@@ -195,4 +196,29 @@ TEST(HostileFiles, AReadOnlyOutputIsNeitherReplacedNorEmptiedByAnyWriter)
         expectWritten(c, folder / (std::string(c.name) + ".new"));
     }
     umask(umaskBefore);
+}
+
+TEST(HostileFiles, HeaderQueriesAnswerFromTheHeadersOfAFileFarLargerThanMemory)
+{
+    // 24-bit pictures 2^20 pixels wide (3 MiB a row) in files of 2 TiB,
+    // sparse, so the disk holds only the headers: 2^19 rows fit the file,
+    // 2^20 rows do not.
+    struct Case
+    {
+        std::uint32_t height;
+        std::int32_t is24;
+    };
+    for (const Case &c : {Case{1u << 19, 1}, Case{1u << 20, 0}}) {
+        SCOPED_TRACE(c.height);
+        TempFolder folder;
+        std::string headers = BmpBuilder(1, 1, 24).bytes().substr(0, 54);
+        patch32(headers, 18, 1u << 20);
+        patch32(headers, 22, c.height);
+        const std::string path = folder / "huge.bmp";
+        writeFile(path, headers);
+        ASSERT_EQ(truncate(path.c_str(), off_t{2} << 40), 0);
+
+        EXPECT_EQ(IsBitmap(path.c_str()), 1);
+        EXPECT_EQ(Is24BitsPerPixel(path.c_str()), c.is24);
+    }
 }
