@@ -1,7 +1,8 @@
 // Batch command files through the shared library, with the library's message
-// boxes caught by the host hook this program defines.
+// boxes caught by the host hook of kvbmp_shown_boxes.
 #include "KvBmp.h"
 #include "bmp_builder.h"
+#include "shown_boxes.h"
 
 #include <csignal>
 #include <cstring>
@@ -16,28 +17,6 @@
 #include <vector>
 
 using namespace zel::test;
-
-namespace {
-
-struct Box
-{
-    std::string text;
-    std::string title;
-    friend bool operator==(const Box &, const Box &) = default;
-};
-
-std::vector<Box> &boxes()
-{
-    static std::vector<Box> shown;
-    return shown;
-}
-
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void KvBmpShowMessage(const char *text, const char *title)
-{
-    boxes().push_back({text, title});
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "KvBmp.h"
 #include "bmp_builder.h"
 #include "named_pipe.h"
+#include "shown_boxes.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -15,27 +16,6 @@
 #include <vector>
 
 using namespace zel::test;
-
-namespace {
-
-struct Box
-{
-    std::string text;
-    std::string title;
-};
-
-std::vector<Box> &boxes()
-{
-    static std::vector<Box> shown;
-    return shown;
-}
-
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void KvBmpShowMessage(const char *text, const char *title)
-{
-    boxes().push_back({text, title});
-}
 
 namespace {
 
