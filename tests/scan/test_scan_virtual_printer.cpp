@@ -125,7 +125,7 @@ TEST_F(ScanAgainstVirtualPrinter, SlipTableFaceScanShowsTheCheckAndItsMicrLine)
     EXPECT_EQ(lines,
               (QStringList{"Scanning...", serverLine(), "Command Status: 0", "Image Display Complete"}));
     EXPECT_TRUE(scanFile() == scan.image);
-    EXPECT_EQ(window->lSideCount, 2);
+    EXPECT_EQ(window->shownScan().lSideCount, 2);
     EXPECT_EQ(window->findChild<QLineEdit *>("txtMicr")->text().toStdString(), micrLine);
     EXPECT_FALSE(windowButton(*window, "cmdDisplayImage")->isEnabled());
     EXPECT_TRUE(windowButton(*window, "btnScanAndDisplay")->isEnabled());

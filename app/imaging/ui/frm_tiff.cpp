@@ -141,35 +141,46 @@ std::uint8_t frmTIFF::HexToByte(std::string_view sLine)
     return result.value;
 }
 
+void frmTIFF::setDefaultSize()
+{
+    ShownScan shown = scanWindow_.shownScan();
+    shown.lImageWidth = defaultWidth;
+    shown.lImageLength = defaultLength;
+    scanWindow_.setShownScan(shown);
+}
+
 void frmTIFF::btnTempFile_Click()
 {
-    scanWindow_.lImageWidth = defaultWidth;
-    scanWindow_.lImageLength = defaultLength;
+    setDefaultSize();
     lSideCount = 0;
     lSideIndex = 1;
     const ConversionResult result = ProcessTIFFFile(scanWindow_.imageFolder(), scanWindow_, false);
     scanWindow_.showConversion(result);
     lSideCount = result.sideCount;
     listFile(scanWindow_.imageFolder().scanFile());
-    showSide(sideImageFileName(1), scanWindow_.lImageWidth, scanWindow_.lImageLength);
+    const ShownScan &shown = scanWindow_.shownScan();
+    showSide(sideImageFileName(1), shown.lImageWidth, shown.lImageLength);
 }
 
 void frmTIFF::btnNextImage_Click()
 {
-    lSideIndex = lSideIndex + 1 > lSideCount ? 1 : lSideIndex + 1;
-    scanWindow_.sImageFile = sideImageFileName(lSideIndex);
-    showSide(scanWindow_.sImageFile, scanWindow_.lImageWidth, scanWindow_.lImageLength);
+    lSideIndex = nextSide(lSideIndex, lSideCount);
+    ShownScan shown = scanWindow_.shownScan();
+    shown.sImageFile = sideImageFileName(lSideIndex);
+    scanWindow_.setShownScan(shown);
+    showSide(shown.sImageFile, shown.lImageWidth, shown.lImageLength);
 }
 
 void frmTIFF::btnTest_Click()
 {
-    scanWindow_.lImageWidth = defaultWidth;
-    scanWindow_.lImageLength = defaultLength;
+    setDefaultSize();
     const ConversionResult result = TestInvert(scanWindow_.imageFolder(), scanWindow_);
     if (!result.showImage)
         return;
-    scanWindow_.lImageWidth = result.width;
-    scanWindow_.lImageLength = result.length;
+    ShownScan shown = scanWindow_.shownScan();
+    shown.lImageWidth = result.width;
+    shown.lImageLength = result.length;
+    scanWindow_.setShownScan(shown);
     scanWindow_.showPicture(result.shownFile, result.width, result.length);
 }
 

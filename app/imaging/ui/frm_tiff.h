@@ -41,6 +41,8 @@ public:
 
 private:
     void buildControls();
+    // Side images are shown 1104 x 576 when the scan file does not say otherwise.
+    void setDefaultSize();
     void btnTempFile_Click();
     void btnNextImage_Click();
     void btnTest_Click();

@@ -167,14 +167,14 @@ void fServer::showBlank()
 
 void fServer::showConversion(const ConversionResult &result)
 {
-    lSideCount = result.sideCount;
-    lSideIndex = 1;
+    shown_.lSideCount = result.sideCount;
+    shown_.lSideIndex = 1;
     if (!result.showImage)
         return;
-    lImageWidth = result.width;
-    lImageLength = result.length;
-    sImageFile = result.shownFile;
-    showPicture(sImageFile, lImageWidth, lImageLength);
+    shown_.lImageWidth = result.width;
+    shown_.lImageLength = result.length;
+    shown_.sImageFile = result.shownFile;
+    showPicture(shown_.sImageFile, shown_.lImageWidth, shown_.lImageLength);
 }
 
 void fServer::placePicture(std::uint32_t width, std::uint32_t length)
@@ -213,14 +213,14 @@ void fServer::showTiffViewer()
 
 void fServer::ShowNextSide()
 {
-    if (lSideCount < 1) {
+    if (shown_.lSideCount < 1) {
         add("No side image to show");
         return;
     }
-    lSideIndex = lSideIndex + 1 > lSideCount ? 1 : lSideIndex + 1;
-    sImageFile = sideImageFileName(lSideIndex);
-    placePicture(lImageWidth, lImageLength);
-    showPixmapFile(context_.images.path() / sImageFile, "ShowNextSide");
+    shown_.lSideIndex = nextSide(shown_.lSideIndex, shown_.lSideCount);
+    shown_.sImageFile = sideImageFileName(shown_.lSideIndex);
+    placePicture(shown_.lImageWidth, shown_.lImageLength);
+    showPixmapFile(context_.images.path() / shown_.sImageFile, "ShowNextSide");
 }
 
 void fServer::ShowMicrText(const std::optional<std::string> &micrText)
@@ -299,7 +299,8 @@ void fServer::printImage()
 {
     if (context_.jobRunning())
         return;
-    const fs::path file = sImageFile.empty() ? fs::path() : context_.images.path() / sImageFile;
+    const fs::path file =
+        shown_.sImageFile.empty() ? fs::path() : context_.images.path() / shown_.sImageFile;
     const PrintImageJob job = printImageFile(file);
     switch (job.outcome) {
     case PrintImageJob::Outcome::NoScan:
@@ -430,8 +431,8 @@ fServer::ScanEnd fServer::runScan(CommMode mode, ScanSource source, ScanSides si
     if (!image)
         return ScanEnd::Failed;
 
-    lSideCount = 0;
-    lSideIndex = 1;
+    shown_.lSideCount = 0;
+    shown_.lSideIndex = 1;
     ConversionResult result{};
     if (WriteScanFile(context_.images, *image, *this)) {
         result = ProcessTIFFFile(context_.images, *this, false);

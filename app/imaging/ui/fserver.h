@@ -7,6 +7,7 @@
 #include "imaging/image_folder.h"
 #include "imaging/scan_conversion.h"
 #include "imaging/scan_protocol.h"
+#include "imaging/shown_scan.h"
 #include "imaging/status_list.h"
 #include "imaging/ui/image_server.h"
 #include "link/bytes.h"
@@ -108,11 +109,9 @@ public:
     bool closing() const { return deleteAfterScan_; }
     ImageServer &imageServer() { return *Winsock_; }
 
-    int lSideCount = 0;
-    int lSideIndex = 1;
-    std::string sImageFile; // the side image shown, a name in the image folder
-    std::uint32_t lImageWidth = 0;
-    std::uint32_t lImageLength = 0;
+    const ShownScan &shownScan() const { return shown_; }
+    // Print Image prints the side this names; the TIFF viewer steps it too.
+    void setShownScan(ShownScan scan) { shown_ = std::move(scan); }
 
 signals:
     // The main window's "Scan/display " button is to be enabled.
@@ -166,6 +165,7 @@ private:
     bool scanning_ = false;
     bool scanCancelled_ = false;
     bool deleteAfterScan_ = false;
+    ShownScan shown_;
 };
 
 } // namespace zel::imaging

@@ -91,12 +91,12 @@ TEST_F(TiffViewer, TempFileConvertsListsAndShowsTheFirstSide)
     EXPECT_EQ(control<QLineEdit>("txtImgLength")->text(), " 24");
     EXPECT_FALSE(control<QLabel>("Image1")->pixmap().isNull());
     EXPECT_EQ(viewer->lSideCount, 2);
-    EXPECT_EQ(scanWindow->lSideCount, 2);
+    EXPECT_EQ(scanWindow->shownScan().lSideCount, 2);
     EXPECT_FALSE(scanWindow->findChild<QLabel *>("Image1")->pixmap().isNull());
 
     for (const char *expected : {"temp 2.bmp", "temp 1.bmp", "temp 2.bmp"}) {
         control<QPushButton>("btnNextImage")->click();
-        EXPECT_EQ(scanWindow->sImageFile, expected) << "Print Image prints the side shown here";
+        EXPECT_EQ(scanWindow->shownScan().sImageFile, expected) << "Print Image prints the side shown here";
     }
 }
 

@@ -244,7 +244,7 @@ TEST_F(ScanWindow, SideImageIsSizedByTheDisplayRuleAndOtherSideCycles)
     EXPECT_EQ(box.left(), 32);
     EXPECT_EQ(box.width(), 677);
     EXPECT_EQ(box.height(), 307);
-    EXPECT_EQ(window->sImageFile, "temp 1.bmp");
+    EXPECT_EQ(window->shownScan().sImageFile, "temp 1.bmp");
     EXPECT_EQ(qGray(shownPicture().pixel(5, 5)), 10);
 
     window->findChild<QPushButton *>("cmdDisplayImage")->setEnabled(true);
@@ -252,8 +252,8 @@ TEST_F(ScanWindow, SideImageIsSizedByTheDisplayRuleAndOtherSideCycles)
     const int expectedSide[] = {2, 1, 2};
     for (int i = 0; i < 3; ++i) {
         click("cmdDisplayImage");
-        EXPECT_EQ(window->lSideIndex, expectedSide[i]);
-        EXPECT_EQ(window->sImageFile, sideImageFileName(expectedSide[i]));
+        EXPECT_EQ(window->shownScan().lSideIndex, expectedSide[i]);
+        EXPECT_EQ(window->shownScan().sImageFile, sideImageFileName(expectedSide[i]));
         EXPECT_EQ(qGray(shownPicture().pixel(5, 5)), expectedGrey[i]);
     }
     EXPECT_TRUE(statusLines().isEmpty());
@@ -272,7 +272,7 @@ TEST_F(ScanWindow, MissingSideFileIsListedAndTheBlankShown)
     scan({{24, 8, std::string(24 * 8, char(10)), {}, {}}, {24, 8, std::string(24 * 8, char(10)), {}, {}}});
     std::filesystem::remove(window->imageFolder().sideImageFile(2));
     click("cmdDisplayImage"); // disabled: nothing happens
-    EXPECT_EQ(window->lSideIndex, 1);
+    EXPECT_EQ(window->shownScan().lSideIndex, 1);
     window->ShowNextSide();
     EXPECT_EQ(statusLines(), (QStringList{"Internal Error", "ShowNextSide In fServer",
                                           "Error:  53, File not found (temp 2.bmp)"}));

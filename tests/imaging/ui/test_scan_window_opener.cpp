@@ -75,8 +75,7 @@ TEST_F(ScanWindowButton, PrintImageWaitsForTheMainWindowsJob)
     mainButton()->setEnabled(true);
     mainButton()->click();
     fServer *window = opener->window();
-    window->lSideCount = 1;
-    window->sImageFile = "temp 1.bmp";
+    window->setShownScan(ShownScan{1, 1, "temp 1.bmp"});
     zel::test::BmpBuilder side(24, 1, 8);
     zel::test::writeFile(temporary.path() / "temp 1.bmp", side.bytes());
     rig.busy.hold();
