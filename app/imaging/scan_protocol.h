@@ -65,7 +65,6 @@ private:
 // The lines of the scan, exactly as listed.
 namespace scanText {
 inline constexpr const char *scanning = "Scanning...";
-inline constexpr const char *serverStarted = "Server started, listening on 9000";
 inline constexpr const char *timeOut = "Time-out Error";
 inline constexpr const char *clearing = "Clearing Printer";
 inline constexpr const char *displayComplete = "Image Display Complete";
