@@ -10,17 +10,6 @@ namespace {
 
 constexpr std::uint32_t firstOffsetPosition = 4;
 
-std::optional<std::string> missingValues(const TiffImageTags &tags)
-{
-    if (!tags.width || *tags.width == 0)
-        return "no image width";
-    if (!tags.length || *tags.length == 0)
-        return "no image length";
-    if (!tags.stripOffset)
-        return "no strip offset";
-    return std::nullopt;
-}
-
 void reportFileAccess(StatusList &status, std::string_view module, std::string_view procedure,
                       const std::filesystem::path &file, const std::error_code &error)
 {
@@ -55,7 +44,7 @@ std::optional<std::string> readScanFile(const ImageFolder &folder, StatusList &s
 } // namespace
 
 ScanWalk walkScanFile(std::string_view file, StatusList &status,
-                      const std::function<bool(const ScanImage &)> &onImage, int maxImages)
+                      const std::function<bool(const ScanImage &)> &onImage, WalkExtent extent)
 {
     ScanWalk walk;
     TiffReader reader(file, status);
@@ -67,6 +56,7 @@ ScanWalk walkScanFile(std::string_view file, StatusList &status,
                   "Invalid file format (the file holds no image)");
     std::optional<MicrTag> micr;
     std::set<std::uint32_t> visited;
+    int directories = 0;
     while (offset && *offset != 0) {
         if (!visited.insert(*offset).second) {
             ShowError(status, readerModule, "CalcEntriesOffset", errorInvalidFormat,
@@ -74,42 +64,45 @@ ScanWalk walkScanFile(std::string_view file, StatusList &status,
                           std::to_string(*offset) + ")");
             break;
         }
-        if (walk.images == maxImages) {
+        if (directories == maxScanImages) {
             ShowError(status, readerModule, "ProcessTIFFFile", errorInvalidFormat,
-                      "Invalid file format (more than " + std::to_string(maxImages) + " images)");
+                      "Invalid file format (more than " + std::to_string(maxScanImages) + " images)");
             break;
         }
         const std::optional<TiffDirectory> directory = reader.ProcessEntries(*offset);
         if (!directory)
             break;
+        ++directories;
         const TiffImageTags tags = reader.GetValues(*directory);
         if (tags.micr)
             micr = tags.micr;
-        const int number = walk.images + 1;
-        if (auto missing = missingValues(tags)) {
-            status.add("Image" + vbStr(number) + " not supported: " + *missing);
-            break;
-        }
-        if (*tags.width % 4 != 0) {
+        if (tags.width && *tags.width % 4 != 0) {
             status.add("Width is: " + vbStr(*tags.width));
             walk.widthRefused = true;
             break;
         }
         if (auto unsupported = unsupportedImage(tags)) {
-            status.add("Image" + vbStr(number) + " not supported: " + *unsupported);
-            break;
+            status.add("Image" + vbStr(directories) + " not supported: " + *unsupported);
+        } else if (const std::optional<std::string_view> pixels = reader.pixels(tags, directories)) {
+            if (!onImage(ScanImage{walk.images + 1, *tags.width, *tags.length, *pixels}))
+                break;
+            ++walk.images;
+            walk.width = *tags.width;
+            walk.length = *tags.length;
         }
-        const std::optional<std::string_view> pixels = reader.pixels(tags, number);
-        if (!pixels || !onImage(ScanImage{number, *tags.width, *tags.length, *pixels}))
+        if (extent == WalkExtent::FirstDirectory)
             break;
-        walk.images = number;
-        walk.width = *tags.width;
-        walk.length = *tags.length;
         offset = reader.CalcEntriesOffset(directory->nextOffsetPosition);
     }
     if (micr)
         walk.micrText = reader.micrText(*micr);
     return walk;
+}
+
+ShownScan shownAfter(const ConversionResult &result)
+{
+    return ShownScan{result.sideCount, 1, result.showImage ? result.shownFile : std::string(), result.width,
+                     result.length};
 }
 
 bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusList &status)
@@ -121,10 +114,18 @@ bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusLis
     return true;
 }
 
-ConversionResult convertScan(std::string_view file, const ImageFolder &folder, StatusList &status, bool bTurn)
+ConversionResult convertScan(std::string_view file, const ImageFolder &folder, StatusList &status, bool bTurn,
+                             const BetweenSides &betweenSides)
 {
     folder.removeSideImages();
+    std::uint64_t written = 0;
     const ScanWalk walk = walkScanFile(file, status, [&](const ScanImage &image) {
+        const std::uint64_t size = bitmapPixelOffset + std::uint64_t(image.width) * image.length;
+        if (written + size > sideImageBudget) {
+            status.add("Side" + vbStr(image.number) + " not converted: side images over " +
+                       std::to_string(sideImageBudget) + " bytes");
+            return false;
+        }
         const std::string bitmap =
             greyBitmap(image.pixels, image.width, image.length, bTurn ? RowOrder::Turned : RowOrder::Upright);
         const std::filesystem::path side = folder.sideImageFile(image.number);
@@ -132,6 +133,9 @@ ConversionResult convertScan(std::string_view file, const ImageFolder &folder, S
             reportFileAccess(status, "modTiff!", "TiffToBmp", side, error);
             return false;
         }
+        written += size;
+        if (betweenSides)
+            betweenSides();
         return true;
     });
     ConversionResult result;
@@ -144,12 +148,13 @@ ConversionResult convertScan(std::string_view file, const ImageFolder &folder, S
     return result;
 }
 
-ConversionResult ProcessTIFFFile(const ImageFolder &folder, StatusList &status, bool bTurn)
+ConversionResult ProcessTIFFFile(const ImageFolder &folder, StatusList &status, bool bTurn,
+                                 const BetweenSides &betweenSides)
 {
     const std::optional<std::string> file = readScanFile(folder, status, "ProcessTIFFFile");
     if (!file)
         return {};
-    return convertScan(*file, folder, status, bTurn);
+    return convertScan(*file, folder, status, bTurn, betweenSides);
 }
 
 ConversionResult TestInvert(const ImageFolder &folder, StatusList &status)
@@ -171,9 +176,9 @@ ConversionResult TestInvert(const ImageFolder &folder, StatusList &status)
             result.width = image.width;
             result.length = image.length;
             result.shownFile = std::string(testImageFileName);
-            return false; // only the first image
+            return false;
         },
-        1);
+        WalkExtent::FirstDirectory);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image_folder.h"
+#include "shown_scan.h"
 #include "status_list.h"
 
 #include <cstdint>
@@ -13,15 +14,17 @@
 
 namespace zel::imaging {
 
-// The largest scan file read back, and the most images taken from one scan
-// (a check has two sides).
+// The largest scan file read back, the most directories walked in one scan
+// (a check has two sides), and the most bytes of side image files one scan
+// writes (a check side of 1104 x 576 takes 622 KiB).
 inline constexpr std::uint64_t scanFileLimit = 64ull << 20;
 inline constexpr int maxScanImages = 16;
+inline constexpr std::uint64_t sideImageBudget = 64ull << 20;
 
 // One image of the scan file, its pixels rows top to bottom.
 struct ScanImage
 {
-    int number = 0; // from 1
+    int number = 0; // among the images handed over, from 1
     std::uint32_t width = 0;
     std::uint32_t length = 0;
     std::string_view pixels;
@@ -36,11 +39,15 @@ struct ScanWalk
     std::optional<std::string> micrText; // tag 65002 of the last directory that has one
 };
 
+enum class WalkExtent { AllDirectories, FirstDirectory };
+
 // Walks the directories of a scan file and hands each readable image to
-// onImage, which returns false to end the walk. Whatever stops the walk is
-// reported to status. At most maxImages images are taken.
+// onImage, which returns false to end the walk. An image that cannot be read
+// is reported and passed over; whatever stops the walk is reported too. At
+// most maxScanImages directories are walked.
 ScanWalk walkScanFile(std::string_view file, StatusList &status,
-                      const std::function<bool(const ScanImage &)> &onImage, int maxImages = maxScanImages);
+                      const std::function<bool(const ScanImage &)> &onImage,
+                      WalkExtent extent = WalkExtent::AllDirectories);
 
 // What the window shows after a conversion.
 struct ConversionResult
@@ -53,18 +60,28 @@ struct ConversionResult
     std::optional<std::string> micrText; // bytes of the MICR line, its NUL left out
 };
 
+// The scan shown after a conversion: its side images, side 1 when the
+// conversion shows a picture, and the size of the last image converted.
+ShownScan shownAfter(const ConversionResult &result);
+
 // Writes the received scan to the scan file, replacing the old one. False
 // (reported) when it cannot be written.
 bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusList &status);
 
+// Runs between two side images, so the window's events are not held up by
+// a conversion of many sides.
+using BetweenSides = std::function<void()>;
+
 // Converts the scan bytes: removes the side image files of an earlier scan,
-// then writes one side image file per image. bTurn turns every picture by
-// 180 degrees.
+// then writes one side image file per readable image, numbered in file
+// order, within sideImageBudget bytes. bTurn turns every picture by 180
+// degrees.
 ConversionResult convertScan(std::string_view file, const ImageFolder &folder, StatusList &status,
-                             bool bTurn = false);
+                             bool bTurn = false, const BetweenSides &betweenSides = {});
 
 // Reads the scan file and converts it.
-ConversionResult ProcessTIFFFile(const ImageFolder &folder, StatusList &status, bool bTurn = false);
+ConversionResult ProcessTIFFFile(const ImageFolder &folder, StatusList &status, bool bTurn = false,
+                                 const BetweenSides &betweenSides = {});
 
 // The test path: writes the first image of the scan file to "temp.bmp"
 // without turning it, so it shows upside down.

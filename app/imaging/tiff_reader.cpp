@@ -192,8 +192,15 @@ std::optional<std::string> TiffReader::micrText(const MicrTag &micr) const
 
 std::optional<std::string> unsupportedImage(const TiffImageTags &tags)
 {
+    // A tiled image has no strip, so that is said first.
     if (tags.tiled)
         return "tiled";
+    if (!tags.width || *tags.width == 0)
+        return "no image width";
+    if (!tags.length || *tags.length == 0)
+        return "no image length";
+    if (!tags.stripOffset)
+        return "no strip offset";
     if (tags.compression && *tags.compression != 1)
         return "compression " + std::to_string(*tags.compression);
     if (tags.bitsPerSample && *tags.bitsPerSample != 8)

@@ -103,7 +103,8 @@ private:
 };
 
 // Why the image of these tags cannot be read as uncompressed 8-bit grey in
-// one strip; nothing when it can. Absent tags take the scan file's values.
+// one strip; nothing when it can. Size and strip must be given; other absent
+// tags take the scan file's values.
 std::optional<std::string> unsupportedImage(const TiffImageTags &tags);
 
 } // namespace zel::imaging

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace zel::imaging {
@@ -133,41 +134,61 @@ TEST_F(Conversion, WidthIsReadByItsType)
 struct RefusalCase
 {
     const char *name;
-    std::uint16_t tag;
-    std::optional<TiffField> field;
-    std::string line;
+    std::map<std::uint16_t, std::optional<TiffField>> fields;
+    Lines lines;
 };
 
-TEST_F(Conversion, ImagesOutsideTheSubsetAreRefusedWithOneLineAndNoFile)
+TEST_F(Conversion, ImagesOutsideTheSubsetAreRefusedWithOneLineAndTheNextIsConverted)
 {
+    const TiffField tile{testing::typeLong, 1, 16, {}};
     const RefusalCase cases[] = {
-        {"compressed", 259, TiffField{testing::typeShort, 1, 5, {}}, "Image 2 not supported: compression 5"},
-        {"bilevel", 258, TiffField{testing::typeShort, 1, 1, {}}, "Image 2 not supported: 1 bits per sample"},
-        {"colour", 277, TiffField{testing::typeShort, 1, 3, {}},
-         "Image 2 not supported: 3 samples per pixel"},
-        {"palette", 262, TiffField{testing::typeShort, 1, 3, {}},
-         "Image 2 not supported: photometric interpretation 3"},
-        {"several strips", 273, TiffField{testing::typeLong, 2, 8, {}}, "Image 2 not supported: 2 strips"},
-        {"tiled", 322, TiffField{testing::typeLong, 1, 16, {}}, "Image 2 not supported: tiled"},
-        {"short strip", 279, TiffField{testing::typeLong, 1, 31, {}},
-         "Image 2 not supported: strip of 31 bytes for 8 x 4 pixels"},
-        {"no width", 256, std::nullopt, "Image 2 not supported: no image width"},
-        {"zero length", 257, TiffField{testing::typeLong, 1, 0, {}},
-         "Image 2 not supported: no image length"},
-        {"no strip", 273, std::nullopt, "Image 2 not supported: no strip offset"},
+        {"compressed",
+         {{259, TiffField{testing::typeShort, 1, 5, {}}}},
+         {"Image 2 not supported: compression 5"}},
+        {"bilevel",
+         {{258, TiffField{testing::typeShort, 1, 1, {}}}},
+         {"Image 2 not supported: 1 bits per sample"}},
+        {"colour",
+         {{277, TiffField{testing::typeShort, 1, 3, {}}}},
+         {"Image 2 not supported: 3 samples per pixel"}},
+        {"palette",
+         {{262, TiffField{testing::typeShort, 1, 3, {}}}},
+         {"Image 2 not supported: photometric interpretation 3"}},
+        {"several strips",
+         {{273, TiffField{testing::typeLong, 2, 8, {}}}},
+         {"Image 2 not supported: 2 strips"}},
+        {"tiles beside the strip", {{322, tile}}, {"Image 2 not supported: tiled"}},
+        {"tiles in place of strips",
+         {{322, tile}, {323, tile}, {324, tile}, {325, tile}, {273, std::nullopt}, {279, std::nullopt}},
+         {"Image 2 not supported: tiled"}},
+        {"short strip",
+         {{279, TiffField{testing::typeLong, 1, 31, {}}}},
+         {"Image 2 not supported: strip of 31 bytes for 8 x 4 pixels"}},
+        {"no width", {{256, std::nullopt}}, {"Image 2 not supported: no image width"}},
+        {"zero length",
+         {{257, TiffField{testing::typeLong, 1, 0, {}}}},
+         {"Image 2 not supported: no image length"}},
+        {"no strip", {{273, std::nullopt}}, {"Image 2 not supported: no strip offset"}},
+        // Header 8 bytes, then per page 32 pixel bytes and a directory of 9 entries (114 bytes).
+        {"strip past the end",
+         {{273, TiffField{testing::typeLong, 1, 430, {}}}},
+         {"Internal Error", "TiffToBmp In modTiff!",
+          "Error:  62, Input past end of file (strip of image 2 of 32 bytes at 430, file of 446 bytes)"}},
     };
     for (const RefusalCase &c : cases) {
         SCOPED_TRACE(c.name);
         status.lines.clear();
-        TiffPage refused = page(8, 4);
-        refused.fields[c.tag] = c.field;
+        TiffPage refused = page(8, 4, 2);
+        refused.fields = c.fields;
+        const TiffPage third = page(8, 4, 3);
         const ConversionResult result =
-            convert(TiffBuilder().page(page(8, 4)).page(refused).page(page(8, 4)).build());
-        EXPECT_EQ(status.lines, Lines{c.line});
-        EXPECT_EQ(result.sideCount, 1);
-        EXPECT_TRUE(result.showImage) << "the sides made so far are shown";
-        EXPECT_TRUE(exists("temp 1.bmp"));
-        EXPECT_FALSE(exists("temp 2.bmp"));
+            convert(TiffBuilder().page(page(8, 4, 1)).page(refused).page(third).build());
+        EXPECT_EQ(status.lines, c.lines);
+        EXPECT_EQ(result.sideCount, 2);
+        EXPECT_TRUE(result.showImage);
+        EXPECT_TRUE(testing::sameBytes(side(2).substr(1078), rowsLastFirst(third.pixels, 8)))
+            << "the third image is the second side";
+        EXPECT_FALSE(exists("temp 3.bmp"));
     }
 }
 
