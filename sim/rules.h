@@ -70,6 +70,9 @@ struct ScanScript
     std::string sourceAddress; // the loopback address to connect from; empty: any
     std::size_t chunkSize = 0; // image bytes per write; 0: one write
     bool closeImageConnection = true;
+    // The image connection is reset after this many image bytes (in place of
+    // sending the rest and closing).
+    std::optional<std::size_t> resetImageAfter;
 };
 
 // The fixed-length answers to the printer query 1D 49 40 n: a header byte,

@@ -105,6 +105,7 @@ struct ImageTransfer
     std::size_t chunkSize = 0;
     bool connected = false;
     bool closeWhenDone = true;
+    bool resetWhenDone = false;
     bool done = false;
 };
 
@@ -812,9 +813,10 @@ void VirtualPrinter::Engine::startTransfer(const ScanScript &scan)
     transfer->fd = fd;
     transfer->data = Bytes(imageHeaderLength, '\0');
     transfer->data[3] = static_cast<char>(scan.imageStatus);
-    transfer->data += scan.image;
+    transfer->data += scan.image.substr(0, scan.resetImageAfter.value_or(Bytes::npos));
     transfer->chunkSize = scan.chunkSize;
     transfer->closeWhenDone = scan.closeImageConnection;
+    transfer->resetWhenDone = scan.resetImageAfter.has_value();
     transfers_.push_back(std::move(transfer));
 }
 
@@ -859,7 +861,13 @@ void VirtualPrinter::Engine::serviceTransfer(ImageTransfer &transfer, short reve
     transfer.done = true;
     recordEvent(PrinterEvent::Kind::ImageSent, 0,
                 std::to_string(transfer.data.size() - imageHeaderLength) + " image bytes");
-    if (transfer.closeWhenDone) {
+    if (transfer.resetWhenDone) {
+        const linger abort{1, 0};
+        setsockopt(transfer.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(transfer.fd);
+        transfer.fd = -1;
+        recordEvent(PrinterEvent::Kind::ResetByPrinter, 0, "image connection");
+    } else if (transfer.closeWhenDone) {
         shutdown(transfer.fd, SHUT_WR);
         close(transfer.fd);
         transfer.fd = -1;

@@ -1,14 +1,54 @@
 #include "image_server.h"
 
-#include <QTcpSocket>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace zel::imaging {
+namespace {
+
+// Refused peers listed by address in one scan; the rest share one line.
+constexpr std::size_t maxListedPeers = 8;
+// Bytes taken per wake-up, so a fast sender never holds the window's thread.
+constexpr std::size_t readPerWakeUp = 1 << 20;
+constexpr std::size_t readChunk = 64 << 10;
+
+std::string errorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// The address shown for a peer: IPv4 peers of a dual-stack listener without
+// their ::ffff: prefix.
+std::string shownAddress(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return (isV4 ? QHostAddress(v4) : address).toString().toStdString();
+}
+
+} // namespace
+
+// Hands each accepted connection over as a bare descriptor.
+class ImageServer::Listener : public QTcpServer
+{
+public:
+    explicit Listener(ImageServer &server) : server_(server) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { server_.onIncoming(int(descriptor)); }
+
+private:
+    ImageServer &server_;
+};
 
 ImageServer::ImageServer(StatusList &status, ImageServerLimits limits, QObject *parent)
-    : QObject(parent), status_(status), limits_(limits)
-{
-    connect(&server_, &QTcpServer::newConnection, this, &ImageServer::onNewConnection);
-}
+    : QObject(parent), status_(status), limits_(limits), listener_(std::make_unique<Listener>(*this))
+{}
 
 ImageServer::~ImageServer()
 {
@@ -20,125 +60,149 @@ std::uint16_t ImageServer::port() const
     return listenedPort_ != 0 ? listenedPort_ : limits_.port;
 }
 
-bool ImageServer::StartImageServer(const std::string &printerAddress)
+std::optional<RunTimeError> ImageServer::StartImageServer(const std::string &printerAddress)
 {
     close();
     header_ = ImagePacketHeader();
     imageBuffer_.clear();
+    refused_.clear();
+    refusedElsewhere_ = 0;
     printer_ = QHostAddress(QString::fromStdString(printerAddress));
-    if (!server_.listen(QHostAddress::Any, limits_.port)) {
-        status_.add(server_.errorString().toStdString());
-        status_.add(scanText::shuttingDown);
-        state_ = State::Failed;
-        return false;
+    if (!listener_->listen(QHostAddress::Any, limits_.port)) {
+        const long number = listener_->serverError() == QAbstractSocket::AddressInUseError
+                                ? errorAddressInUse
+                                : errorSocketAccess;
+        state_ = State::Closed;
+        return RunTimeError{number, listener_->errorString().toStdString()};
     }
     state_ = State::Listening;
-    listenedPort_ = server_.serverPort();
+    listenedPort_ = listener_->serverPort();
     status_.add("Server started, listening on " + std::to_string(listenedPort_));
-    return true;
+    return std::nullopt;
 }
 
 void ImageServer::close()
 {
-    server_.close();
-    dropSocket();
+    listener_->close();
+    dropConnection();
     if (!transferEnded())
         state_ = State::Closed;
 }
 
-void ImageServer::dropSocket()
+void ImageServer::dropConnection()
 {
-    if (!socket_)
-        return;
-    QTcpSocket *socket = socket_;
-    socket_ = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    readable_.reset();
+    if (connection_ >= 0)
+        ::close(connection_);
+    connection_ = -1;
 }
 
-void ImageServer::onNewConnection()
+void ImageServer::onIncoming(int descriptor)
 {
-    while (QTcpSocket *peer = server_.nextPendingConnection()) {
-        const QHostAddress address = peer->peerAddress();
-        const bool fromPrinter =
-            !printer_.isNull() && address.isEqual(printer_, QHostAddress::ConvertV4MappedToIPv4);
-        if (!fromPrinter || state_ != State::Listening) {
-            // Anyone else gets nothing; the server keeps waiting for the printer.
-            QHostAddress shown = address;
-            bool isV4 = false;
-            const quint32 v4 = address.toIPv4Address(&isV4);
-            if (isV4)
-                shown = QHostAddress(v4);
-            status_.add(scanText::refusedPeer(shown.toString().toStdString()));
-            peer->abort();
-            peer->deleteLater();
-            continue;
-        }
-        // One image connection at a time: no further listening.
-        server_.close();
-        socket_ = peer;
-        state_ = State::Receiving;
-        ++activity_;
-        connect(peer, &QTcpSocket::readyRead, this, &ImageServer::onReadyRead);
-        connect(peer, &QTcpSocket::disconnected, this, &ImageServer::onDisconnected);
-        connect(peer, &QTcpSocket::errorOccurred, this, &ImageServer::onError);
-        onReadyRead();
-        if (socket_ && socket_->state() == QAbstractSocket::UnconnectedState)
-            onDisconnected();
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &length) != 0) {
+        // Dropped before it could be accepted: while the printer is awaited,
+        // that is the image connection failing.
+        int error = errno;
+        socklen_t size = sizeof error;
+        int pending = 0;
+        if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending != 0)
+            error = pending;
+        ::close(descriptor);
+        if (state_ == State::Listening)
+            onSocketError(error);
+        return;
     }
+    const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+    const bool fromPrinter =
+        !printer_.isNull() && address.isEqual(printer_, QHostAddress::ConvertV4MappedToIPv4);
+    if (!fromPrinter || state_ != State::Listening) {
+        // Anyone else gets nothing; the server keeps waiting for the printer.
+        ::close(descriptor);
+        refuse(address);
+        return;
+    }
+    // One image connection at a time: no further listening.
+    listener_->close();
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    connection_ = descriptor;
+    state_ = State::Receiving;
+    ++activity_;
+    readable_ = std::make_unique<QSocketNotifier>(qintptr(descriptor), QSocketNotifier::Read);
+    connect(readable_.get(), &QSocketNotifier::activated, this, &ImageServer::onReadable);
+    onReadable();
 }
 
-void ImageServer::onReadyRead()
+void ImageServer::onReadable()
 {
-    if (!socket_ || state_ != State::Receiving)
-        return;
-    while (socket_->bytesAvailable() > 0) {
-        const QByteArray arrived = socket_->read(std::min<qint64>(socket_->bytesAvailable(), 1 << 20));
-        activity_ += std::uint64_t(arrived.size());
-        std::string_view data(arrived.constData(), std::size_t(arrived.size()));
-        const bool hadStatus = header_.imageStatus().has_value();
-        data = header_.take(data);
-        if (!hadStatus && header_.imageStatus())
-            status_.add(scanText::imageStatus(*header_.imageStatus()));
-        if (imageBuffer_.size() + data.size() > limits_.maxBytes) {
-            fail(scanText::transferTooLarge(limits_.maxBytes));
+    char buffer[readChunk];
+    std::size_t taken = 0;
+    while (connection_ >= 0 && state_ == State::Receiving && taken < readPerWakeUp) {
+        const ssize_t count = ::recv(connection_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (count > 0) {
+            taken += std::size_t(count);
+            take(std::string_view(buffer, std::size_t(count)));
+        } else if (count == 0) {
+            onClosedByPrinter();
+        } else if (errno != EINTR) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                onSocketError(errno);
             return;
         }
-        imageBuffer_.append(data);
     }
 }
 
-void ImageServer::onDisconnected()
+void ImageServer::take(std::string_view data)
 {
-    if (!socket_ || state_ != State::Receiving)
+    activity_ += data.size();
+    const bool hadStatus = header_.imageStatus().has_value();
+    data = header_.take(data);
+    if (!hadStatus && header_.imageStatus())
+        status_.add(scanText::imageStatus(*header_.imageStatus()));
+    if (imageBuffer_.size() + data.size() > limits_.maxBytes) {
+        fail(scanText::transferTooLarge(limits_.maxBytes));
         return;
-    // Bytes that came with the close are still buffered.
-    onReadyRead();
-    if (state_ != State::Receiving)
-        return;
-    dropSocket();
+    }
+    imageBuffer_.append(data);
+}
+
+void ImageServer::onClosedByPrinter()
+{
+    dropConnection();
     state_ = State::Done;
     status_.add(scanText::ethernetComplete);
 }
 
-void ImageServer::onError()
+void ImageServer::onSocketError(int error)
 {
-    if (!socket_ || state_ != State::Receiving)
-        return;
-    // The printer's close is the normal end of a transfer.
-    if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
-        return;
-    const std::string description = socket_->errorString().toStdString();
-    status_.add(description);
+    status_.add(errorText(error));
     fail(scanText::shuttingDown);
+}
+
+void ImageServer::refuse(const QHostAddress &peer)
+{
+    const std::string address = shownAddress(peer);
+    if (refused_.count(address) || refused_.size() < maxListedPeers)
+        countOnOneLine(refused_[address], [&](std::uint64_t n) { return scanText::refusedPeer(address, n); });
+    else
+        countOnOneLine(refusedElsewhere_, scanText::refusedElsewhere);
+}
+
+void ImageServer::countOnOneLine(std::uint64_t &count, const std::function<std::string(std::uint64_t)> &line)
+{
+    ++count;
+    if (count == 1)
+        status_.add(line(count));
+    else
+        status_.replaceLine(line(count - 1), line(count));
 }
 
 void ImageServer::fail(const std::string &line)
 {
     status_.add(line);
-    server_.close();
-    dropSocket();
+    listener_->close();
+    dropConnection();
     imageBuffer_.clear();
     state_ = State::Failed;
 }

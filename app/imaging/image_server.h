@@ -1,7 +1,9 @@
 // The image server: listens for the printer's image connection, accepts it
 // only from the printer's configured address, gathers the 14-byte packet
 // header and the image after it until the printer closes, and cuts a
-// transfer that grows past its cap. One connection per scan.
+// transfer that grows past its cap. One connection per scan. The connection
+// is read on its own descriptor, so that a reset is told apart from the
+// printer's orderly close.
 #pragma once
 
 #include "imaging/scan_protocol.h"
@@ -11,11 +13,14 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
-#include <QTcpServer>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace zel::imaging {
 
@@ -37,10 +42,10 @@ public:
     ImageServer(StatusList &status, ImageServerLimits limits, QObject *parent = nullptr);
     ~ImageServer() override;
 
-    // Closes, then listens for the printer at `printerAddress` (numeric) and
-    // empties the image buffer. False, with the reason listed, when the port
-    // cannot be taken.
-    bool StartImageServer(const std::string &printerAddress);
+    // Closes, then listens for the printer at `printerAddress` (numeric),
+    // empties the image buffer and forgets the refused peers of the last scan.
+    // Lists the start line; the failure when the port cannot be taken.
+    std::optional<RunTimeError> StartImageServer(const std::string &printerAddress);
     // Closes the listener and the image connection; the image kept so far stays.
     void close();
 
@@ -56,23 +61,34 @@ public:
     const ImageServerLimits &limits() const { return limits_; }
 
 private:
-    void onNewConnection();
-    void onReadyRead();
-    void onDisconnected();
-    void onError();
+    class Listener;
+
+    void onIncoming(int descriptor);
+    void onReadable();
+    void take(std::string_view data);
+    void onClosedByPrinter();
+    void onSocketError(int error);
+    void refuse(const QHostAddress &peer);
+    // Adds one to count and shows it on one line of the list.
+    void countOnOneLine(std::uint64_t &count, const std::function<std::string(std::uint64_t)> &line);
     void fail(const std::string &line);
-    void dropSocket();
+    void dropConnection();
 
     StatusList &status_;
     ImageServerLimits limits_;
-    QTcpServer server_;
-    QPointer<QTcpSocket> socket_;
+    std::unique_ptr<Listener> listener_;
+    int connection_ = -1;
+    std::unique_ptr<QSocketNotifier> readable_;
     QHostAddress printer_;
     ImagePacketHeader header_;
     Bytes imageBuffer_;
     State state_ = State::Closed;
     std::uint64_t activity_ = 0;
     std::uint16_t listenedPort_ = 0;
+    // Refused connections of this scan by address, and beyond the addresses
+    // listed, so a flood of them adds a bounded number of lines.
+    std::map<std::string, std::uint64_t> refused_;
+    std::uint64_t refusedElsewhere_ = 0;
 };
 
 } // namespace zel::imaging

@@ -103,9 +103,23 @@ std::string invalidStatus(std::uint8_t status)
     return "Invalid Status Error " + hexText(status);
 }
 
-std::string refusedPeer(const std::string &peer)
+namespace {
+
+std::string timesText(std::uint64_t times)
 {
-    return "Image connection from " + peer + " refused";
+    return times == 1 ? std::string() : " " + std::to_string(times) + " times";
+}
+
+} // namespace
+
+std::string refusedPeer(const std::string &peer, std::uint64_t times)
+{
+    return "Image connection from " + peer + " refused" + timesText(times);
+}
+
+std::string refusedElsewhere(std::uint64_t times)
+{
+    return "Image connections from other addresses refused" + timesText(times);
 }
 
 std::string transferTooLarge(std::uint64_t limit)

@@ -72,11 +72,13 @@ inline constexpr const char *ethernetComplete = "Ethernet Complete";
 inline constexpr const char *shuttingDown = "Shutting down";
 inline constexpr const char *imageTimeOut = "Image Transfer Time-out";
 inline constexpr const char *noImageChannel = "No image channel in comm mode 1";
-std::string commandStatus(std::uint8_t status);    // "Command Status: 3"
-std::string imageSize(std::uint32_t length);       // "Image Size =  635904"
-std::string imageStatus(std::uint8_t status);      // "Image Status: 1"
-std::string invalidStatus(std::uint8_t status);    // "Invalid Status Error 1F"
-std::string refusedPeer(const std::string &peer);  // "Image connection from 127.0.0.2 refused"
+std::string commandStatus(std::uint8_t status); // "Command Status: 3"
+std::string imageSize(std::uint32_t length);    // "Image Size =  635904"
+std::string imageStatus(std::uint8_t status);   // "Image Status: 1"
+std::string invalidStatus(std::uint8_t status); // "Invalid Status Error 1F"
+// "Image connection from 127.0.0.2 refused", then "... refused 2 times" and so on.
+std::string refusedPeer(const std::string &peer, std::uint64_t times);
+std::string refusedElsewhere(std::uint64_t times); // "Image connections from other addresses refused 3 times"
 std::string transferTooLarge(std::uint64_t limit); // "Image transfer over 67108864 bytes cut"
 std::string badImageLength(std::uint32_t length);  // "Invalid image length 0"
 } // namespace scanText

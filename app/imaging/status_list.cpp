@@ -1,6 +1,17 @@
 #include "status_list.h"
 
+#include <algorithm>
+
 namespace zel::imaging {
+
+void StatusLines::replaceLine(const std::string &old, const std::string &line)
+{
+    const auto found = std::find(lines.rbegin(), lines.rend(), old);
+    if (found == lines.rend())
+        lines.push_back(line);
+    else
+        *found = line;
+}
 
 std::string vbStr(long long number)
 {

@@ -1,6 +1,6 @@
 // Throughput of the image server for a 32 MiB image on loopback, beside a
 // plain socket copy of the same bytes. Prints MiB/s for each.
-#include "imaging/ui/image_server.h"
+#include "imaging/image_server.h"
 
 #include <QCoreApplication>
 #include <arpa/inet.h>
@@ -61,7 +61,7 @@ double imageServerRun(const std::string &connection)
 {
     zel::imaging::StatusLines lines;
     zel::imaging::ImageServer server(lines, {0, 64ull << 20, zel::Milliseconds{30000}});
-    if (!server.StartImageServer("127.0.0.1"))
+    if (server.StartImageServer("127.0.0.1"))
         std::exit(1);
     const auto start = Clock::now();
     std::thread printer = pushImage(server.port(), connection);

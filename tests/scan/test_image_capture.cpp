@@ -31,9 +31,13 @@ TEST_F(CaptureButtons, CaptureSendsClampDelayCaptureAndSevenSecondsLaterSlipEnd)
         rig.tcp.calls.clear();
         rig.defs.iClampDelay = delay;
         const Milliseconds start = rig.clock.elapsed();
+        std::vector<Milliseconds> sentAt;
+        rig.tcp.beforeTransmit = [&](const Bytes &) { sentAt.push_back(rig.clock.elapsed() - start); };
         click("btnTab2Image");
         EXPECT_EQ(rig.tcp.writes,
                   (Writes{hex("1B 66 00") + byte(std::uint8_t(delay)), hex("1B 77 97 01"), hex("1D 03 03")}));
+        EXPECT_EQ(sentAt, (std::vector<Milliseconds>{Milliseconds{0}, Milliseconds{0}, Milliseconds{7000}}))
+            << "the wait comes before the slip end";
         EXPECT_EQ(rig.clock.elapsed() - start, Milliseconds{captureWaitMs});
         ASSERT_FALSE(rig.tcp.calls.empty());
         EXPECT_EQ(rig.tcp.calls.front(), "PurgeInComm");

@@ -1,15 +1,17 @@
-// The scan end to end over the two other command links: in comm mode 4 the
-// USB port control, created by class id, reads status and image from the
-// virtual printer's fake USB node; in comm mode 2 the status comes over a
-// pseudo-terminal standing in for the serial port and the image over the
-// image server.
+// The scan end to end, without a window, over the two other command links:
+// in comm mode 4 the USB port control, created by class id, reads status and
+// image from the virtual printer's fake USB node; in comm mode 2 the status
+// comes over a pseudo-terminal standing in for the serial port and the image
+// over the image server.
 #include "bmp_builder.h"
 #include "com/apartment.h"
 #include "com/message_box.h"
+#include "imaging/scan_sequence.h"
 #include "link/com_host.h"
 #include "link/program_link.h"
 #include "link/serial_transport.h"
 #include "link/tcp_client.h"
+#include "recording_scan_view.h"
 #include "scan_window_fixture.h"
 #include "support/fake_transport.h"
 #include "support/real_time_services.h"
@@ -17,16 +19,13 @@
 #include "tiff_builder.h"
 #include "usbctl/usb_printer_fixture.h"
 
-#include <QLineEdit>
-#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace zel::imaging {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::statusLines;
-using testing::windowButton;
+using Lines = std::vector<std::string>;
 
 const std::string micrLine = "A021000021A 12345678C 0101";
 
@@ -45,12 +44,10 @@ Bytes checkOfSize(std::size_t size)
     return file;
 }
 
-FServerContext scanContext(PrinterLink &link, Prompter &prompter, const zel::test::TempFolder &temporary)
+ScanSetup scanSetup(PrinterLink &link, const zel::test::TempFolder &temporary, std::uint16_t imagePort = 0)
 {
-    FServerContext context{link, prompter, ImageFolder(temporary.path() / "data"),
-                           temporary.path() / "program"};
-    context.timings.pauseMs = 1;
-    return context;
+    return ScanSetup{link, ImageFolder(temporary.path() / "data"), nullptr, ImageServerLimits{imagePort},
+                     ScanTimings{25000, 1}};
 }
 
 // The program's link in comm mode 4 over the control hosted as the program
@@ -89,21 +86,24 @@ TEST(ScanOverUsb, TakesExactlyTheAnnouncedImageAndLeavesTheRestQueued)
     scan.chunkSize = 4096;
     rig.printer->setScan(scan);
 
-    auto window = std::make_unique<fServer>(scanContext(rig.link, rig.services.prompter, rig.temporary));
-    windowButton(*window, "btnScanAndDisplay")->click();
+    testing::RecordingScanView view;
+    auto sequence = std::make_unique<ScanSequence>(scanSetup(rig.link, rig.temporary), view);
+    EXPECT_EQ(sequence->run(ScanSource::SlipTable, ScanSides::Face), ScanSequence::End::Displayed);
 
     EXPECT_EQ(rig.printer->received(), hex("1D B1 00 00 1D B3 00 07 00 1D B8 01 01 01"));
-    EXPECT_EQ(statusLines(*window), (QStringList{"Scanning...", "Command Status: 0", "Image Size =  635904",
-                                                 "Image Display Complete"}));
-    EXPECT_TRUE(zel::test::readFile(window->imageFolder().scanFile()) == check);
-    EXPECT_EQ(window->findChild<QLineEdit *>("txtMicr")->text().toStdString(), micrLine);
-    EXPECT_TRUE(windowButton(*window, "btnScanAndDisplay")->isEnabled());
+    EXPECT_EQ(view.lines(),
+              (Lines{"Scanning...", "Command Status: 0", "Image Size =  635904", "Image Display Complete"}));
+    EXPECT_TRUE(zel::test::readFile(ImageFolder(rig.temporary.path() / "data").scanFile()) == check);
+    EXPECT_EQ(view.micr, micrLine);
+    EXPECT_EQ(view.shown.sImageFile, "temp 1.bmp");
+    EXPECT_TRUE(view.scanEnabled);
+    EXPECT_EQ(view.mainButtonEnabled, 1);
 
     ASSERT_TRUE(zel::testing::waitUntil(
         rig.services.pump, [&] { return rig.link.InputDataLen() >= std::int32_t(surplus.size()); }, 10000ms));
     std::int16_t count = static_cast<std::int16_t>(surplus.size());
     EXPECT_EQ(rig.link.ReadData(count), surplus);
-    window.reset();
+    sequence.reset();
     rig.usb1->setPortOpen(false);
 }
 
@@ -153,21 +153,19 @@ TEST_F(ScanOverSerial, FrontFeedStatusComesOverTheSerialPortAndTheImageOverTheSe
     scan.chunkSize = 8192;
     printer->setScan(scan);
 
-    FServerContext context = scanContext(link, services.prompter, temporary);
-    context.imageLimits.port = imagePort;
-    fServer window(context);
-    window.findChild<QRadioButton *>("optFront")->setChecked(true);
-    windowButton(window, "btnScanAndDisplay")->click();
+    testing::RecordingScanView view;
+    ScanSequence sequence(scanSetup(link, temporary, imagePort), view);
+    EXPECT_EQ(sequence.run(ScanSource::Front, ScanSides::Face), ScanSequence::End::Displayed);
 
     EXPECT_EQ(printer->received(), hex("1D B1 01 00 1D B3 00 07 00 1D B8 01 02 02 1D BA 02"));
     for (const sim::RecordedWrite &write : printer->recording().received)
         EXPECT_EQ(write.link, sim::LinkKind::PseudoTerminal) << toHex(write.bytes);
-    EXPECT_EQ(
-        statusLines(window),
-        (QStringList{"Scanning...", QString("Server started, listening on %1").arg(imagePort),
+    EXPECT_EQ(view.lines(),
+              (Lines{"Scanning...", "Server started, listening on " + std::to_string(imagePort),
                      "Command Status: 0", "Image Status: 0", "Ethernet Complete", "Image Display Complete"}));
-    EXPECT_TRUE(zel::test::readFile(window.imageFolder().scanFile()) == scan.image);
-    EXPECT_TRUE(window.findChild<QLineEdit *>("txtMicr")->text().isEmpty());
+    EXPECT_TRUE(zel::test::readFile(ImageFolder(temporary.path() / "data").scanFile()) == scan.image);
+    EXPECT_EQ(view.micr, "");
+    EXPECT_EQ(view.mainButtonEnabled, 1);
     link.CloseComm();
 }
 

@@ -1,8 +1,10 @@
-// The scan over loopback against the virtual printer: the command link is a
-// real TCP connection, the image comes to the image server on its own
-// connection.
+// The scan over loopback against the virtual printer, without a window: the
+// command link is a real TCP connection, the image comes to the image server
+// on its own connection.
 #include "bmp_builder.h"
+#include "imaging/scan_sequence.h"
 #include "link/tcp_client.h"
+#include "recording_scan_view.h"
 #include "scan_window_fixture.h"
 #include "sim/virtual_printer.h"
 #include "support/fake_transport.h"
@@ -10,18 +12,15 @@
 #include "support/wait_until.h"
 #include "tiff_builder.h"
 
-#include <QLineEdit>
-#include <QRadioButton>
-#include <fstream>
+#include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
-#include <iterator>
 
 namespace zel::imaging {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::statusLines;
-using testing::windowButton;
+using Lines = std::vector<std::string>;
 
 const std::string micrLine = "A021000021A 12345678C 0101";
 
@@ -40,7 +39,7 @@ Bytes twoSidedCheck()
 }
 
 // One printer and one command connection for the whole suite: opening the
-// TCP link takes its full connection wait.
+// TCP link takes its full connection wait. The scan runs without a window.
 class ScanAgainstVirtualPrinter : public ::testing::Test
 {
 protected:
@@ -63,17 +62,9 @@ protected:
         shared = nullptr;
     }
 
-    ScanAgainstVirtualPrinter()
-    {
-        shared->printer->clearRecording();
-        FServerContext context{shared->link, shared->services.prompter,
-                               ImageFolder(temporary.path() / "data"), temporary.path() / "program"};
-        context.imageLimits.port = shared->imagePort;
-        context.timings.pauseMs = 1;
-        window = new fServer(context);
-    }
-    ~ScanAgainstVirtualPrinter() override { delete window; }
+    ScanAgainstVirtualPrinter() { shared->printer->clearRecording(); }
 
+    ScanSequence::End scan(ScanSource source, ScanSides sides) { return sequence.run(source, sides); }
     sim::ScanScript script() const
     {
         sim::ScanScript scan;
@@ -82,12 +73,11 @@ protected:
         scan.chunkSize = 1000;
         return scan;
     }
-    Bytes scanFile() const
+    Bytes scanFile() const { return zel::test::readFile(images.scanFile()); }
+    std::string serverLine() const
     {
-        std::ifstream file(window->imageFolder().scanFile(), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(file), {});
+        return "Server started, listening on " + std::to_string(shared->imagePort);
     }
-    QString serverLine() const { return QString("Server started, listening on %1").arg(shared->imagePort); }
 
     struct Shared
     {
@@ -104,31 +94,37 @@ protected:
     static inline Shared *shared = nullptr;
 
     zel::test::TempFolder temporary;
-    fServer *window = nullptr;
+    const ImageFolder images{temporary.path() / "data"};
+    testing::RecordingScanView view;
+    ScanSequence sequence{
+        ScanSetup{shared->link, images, nullptr, ImageServerLimits{shared->imagePort}, ScanTimings{25000, 1}},
+        view};
 };
 
 TEST_F(ScanAgainstVirtualPrinter, SlipTableFaceScanShowsTheCheckAndItsMicrLine)
 {
     const sim::ScanScript scan = script();
     shared->printer->setScan(scan);
-    windowButton(*window, "btnScanAndDisplay")->click();
+    EXPECT_EQ(this->scan(ScanSource::SlipTable, ScanSides::Face), ScanSequence::End::Displayed);
 
     EXPECT_EQ(shared->printer->received(), hex("1D B1 01 00 1D B3 00 07 00 1D B8 01 01 01"));
-    QStringList lines = statusLines(*window);
+    std::vector<std::string> lines = view.lines();
     // A slip-table check is sent at once: the image may arrive, whole, while
     // the status reply is awaited.
-    const qsizetype imageStatus = lines.indexOf("Image Status: 0");
-    EXPECT_GT(imageStatus, 1);
-    EXPECT_GT(lines.indexOf("Ethernet Complete"), imageStatus);
-    EXPECT_EQ(lines.removeAll("Image Status: 0"), 1);
-    EXPECT_EQ(lines.removeAll("Ethernet Complete"), 1);
-    EXPECT_EQ(lines,
-              (QStringList{"Scanning...", serverLine(), "Command Status: 0", "Image Display Complete"}));
+    const auto imageStatus = std::find(lines.begin(), lines.end(), "Image Status: 0");
+    ASSERT_NE(imageStatus, lines.end());
+    EXPECT_GT(imageStatus - lines.begin(), 1);
+    EXPECT_NE(std::find(imageStatus, lines.end(), "Ethernet Complete"), lines.end());
+    EXPECT_EQ(std::erase(lines, "Image Status: 0"), 1u);
+    EXPECT_EQ(std::erase(lines, "Ethernet Complete"), 1u);
+    EXPECT_EQ(lines, (Lines{"Scanning...", serverLine(), "Command Status: 0", "Image Display Complete"}));
     EXPECT_TRUE(scanFile() == scan.image);
-    EXPECT_EQ(window->shownScan().lSideCount, 2);
-    EXPECT_EQ(window->findChild<QLineEdit *>("txtMicr")->text().toStdString(), micrLine);
-    EXPECT_FALSE(windowButton(*window, "cmdDisplayImage")->isEnabled());
-    EXPECT_TRUE(windowButton(*window, "btnScanAndDisplay")->isEnabled());
+    EXPECT_EQ(view.shown.lSideCount, 2);
+    EXPECT_EQ(view.shown.sImageFile, "temp 1.bmp");
+    EXPECT_EQ(view.micr, micrLine);
+    EXPECT_FALSE(view.otherSideEnabled);
+    EXPECT_TRUE(view.scanEnabled);
+    EXPECT_EQ(view.mainButtonEnabled, 1);
 }
 
 TEST_F(ScanAgainstVirtualPrinter, FrontFeedBothSidesAsksForTheImageWithoutMicrText)
@@ -136,17 +132,46 @@ TEST_F(ScanAgainstVirtualPrinter, FrontFeedBothSidesAsksForTheImageWithoutMicrTe
     sim::ScanScript scan = script();
     scan.imageStatus = 0x01;
     shared->printer->setScan(scan);
-    window->findChild<QRadioButton *>("optFront")->setChecked(true);
-    window->findChild<QRadioButton *>("optGetBoth")->setChecked(true);
-    windowButton(*window, "btnScanAndDisplay")->click();
+    EXPECT_EQ(this->scan(ScanSource::Front, ScanSides::Both), ScanSequence::End::Displayed);
 
     EXPECT_EQ(shared->printer->received(), hex("1D B1 01 00 1D B3 00 07 00 1D B8 01 02 00 1D BA 02"));
-    EXPECT_EQ(statusLines(*window),
-              (QStringList{"Scanning...", serverLine(), "Command Status: 0", "Image Status: 1",
-                           "Ethernet Complete", "Image Display Complete"}));
+    EXPECT_EQ(view.lines(), (Lines{"Scanning...", serverLine(), "Command Status: 0", "Image Status: 1",
+                                   "Ethernet Complete", "Image Display Complete"}));
     EXPECT_TRUE(scanFile() == scan.image);
-    EXPECT_TRUE(window->findChild<QLineEdit *>("txtMicr")->text().isEmpty());
-    EXPECT_TRUE(windowButton(*window, "cmdDisplayImage")->isEnabled());
+    EXPECT_EQ(view.micr, "");
+    EXPECT_TRUE(view.otherSideEnabled);
+}
+
+TEST_F(ScanAgainstVirtualPrinter, AResetImageConnectionIsListedAndThePrinterClearedAtOnce)
+{
+    // Reset before the image server has taken the connection, and in the
+    // middle of an image larger than the socket buffers.
+    for (std::size_t resetAfter : {std::size_t{0}, std::size_t{3} << 20}) {
+        SCOPED_TRACE(resetAfter);
+        shared->printer->clearRecording();
+        sim::ScanScript scan = script();
+        scan.image = Bytes(4 << 20, 'x');
+        scan.chunkSize = 0;
+        scan.resetImageAfter = resetAfter;
+        shared->printer->setScan(scan);
+        EXPECT_EQ(this->scan(ScanSource::Front, ScanSides::Face), ScanSequence::End::Failed);
+
+        std::vector<std::string> lines = view.lines();
+        std::erase(lines, "Image Status: 0");
+        EXPECT_EQ(lines, (Lines{"Scanning...", serverLine(), "Command Status: 0", "Connection reset by peer",
+                                "Shutting down", "Clearing Printer"}));
+        ASSERT_TRUE(shared->printer->waitForReceived(26, 5000ms));
+        const sim::Recording recording = shared->printer->recording();
+        EXPECT_EQ(recording.receivedBytes(),
+                  hex("1D B1 01 00 1D B3 00 07 00 1D B8 01 02 02 1D BA 02 10 05 02 10 05 03 10 05 06"));
+        const auto reset =
+            std::find_if(recording.events.begin(), recording.events.end(), [](const auto &event) {
+                return event.kind == sim::PrinterEvent::Kind::ResetByPrinter;
+            });
+        ASSERT_NE(reset, recording.events.end());
+        EXPECT_LT(recording.received.back().at - reset->at, 1s) << "the recovery comes at once";
+        EXPECT_EQ(view.shown.sImageFile, "");
+    }
 }
 
 class ImageServerAgainstVirtualPrinter : public ::testing::Test
@@ -183,7 +208,7 @@ protected:
 
 TEST_F(ImageServerAgainstVirtualPrinter, OnlyThePrintersAddressIsAccepted)
 {
-    ASSERT_TRUE(server.StartImageServer("127.0.0.1"));
+    ASSERT_FALSE(server.StartImageServer("127.0.0.1"));
     const Bytes image = twoSidedCheck().substr(0, 3000);
     printer->pushImage(push(image, "127.0.0.2"));
     ASSERT_TRUE(waitFor([&] { return lines.lines.size() >= 2; }));
@@ -200,9 +225,56 @@ TEST_F(ImageServerAgainstVirtualPrinter, OnlyThePrintersAddressIsAccepted)
                                         "Ethernet Complete"}));
 }
 
+TEST_F(ImageServerAgainstVirtualPrinter, AFloodOfForeignConnectionsAddsOneLineForEachOfAFewAddresses)
+{
+    ASSERT_FALSE(server.StartImageServer("127.0.0.1"));
+    const Bytes image = twoSidedCheck().substr(0, 3000);
+    const auto refusedFrom = [&](const std::string &line) {
+        return waitFor(
+            [&] { return std::find(lines.lines.begin(), lines.lines.end(), line) != lines.lines.end(); });
+    };
+    for (int i = 0; i < 50; ++i)
+        printer->pushImage(push(image, "127.0.0.2"));
+    ASSERT_TRUE(refusedFrom("Image connection from 127.0.0.2 refused 50 times"));
+    for (int host = 3; host <= 11; ++host)
+        printer->pushImage(push(image, "127.0.0." + std::to_string(host)));
+    ASSERT_TRUE(refusedFrom("Image connections from other addresses refused 2 times"));
+    EXPECT_EQ(server.state(), ImageServer::State::Listening);
+
+    printer->pushImage(push(image, "127.0.0.1"));
+    ASSERT_TRUE(waitFor([&] { return server.transferEnded(); }));
+    EXPECT_TRUE(server.ImageBuffer() == image);
+    std::vector<std::string> expected{"Server started, listening on " + std::to_string(server.port()),
+                                      "Image connection from 127.0.0.2 refused 50 times"};
+    for (int host = 3; host <= 9; ++host)
+        expected.push_back("Image connection from 127.0.0." + std::to_string(host) + " refused");
+    expected.push_back("Image connections from other addresses refused 2 times");
+    expected.push_back("Image Status: 2");
+    expected.push_back("Ethernet Complete");
+    EXPECT_EQ(lines.lines, expected);
+}
+
+TEST_F(ImageServerAgainstVirtualPrinter, AConnectionResetBeforeItIsTakenFailsTheTransfer)
+{
+    ASSERT_FALSE(server.StartImageServer("127.0.0.1"));
+    sim::ScanScript scan = push(Bytes(100, 'x'), "127.0.0.1");
+    scan.resetImageAfter = 0;
+    printer->pushImage(scan);
+    // No event runs meanwhile, so the server meets the connection only after the reset.
+    auto reset = std::async(std::launch::async, [&] {
+        return printer->waitForEvent(sim::PrinterEvent::Kind::ResetByPrinter, Milliseconds{10000});
+    });
+    ASSERT_TRUE(reset.get());
+    ASSERT_TRUE(waitFor([&] { return server.transferEnded(); }));
+    EXPECT_EQ(server.state(), ImageServer::State::Failed);
+    EXPECT_EQ(lines.lines,
+              (std::vector<std::string>{"Server started, listening on " + std::to_string(server.port()),
+                                        "Connection reset by peer", "Shutting down"}));
+}
+
 TEST_F(ImageServerAgainstVirtualPrinter, TransferOverTheCapIsCutAndReported)
 {
-    ASSERT_TRUE(server.StartImageServer("127.0.0.1"));
+    ASSERT_FALSE(server.StartImageServer("127.0.0.1"));
     printer->pushImage(push(Bytes(4097, 'x'), "127.0.0.1"));
     ASSERT_TRUE(waitFor([&] { return server.transferEnded(); }));
     EXPECT_EQ(server.state(), ImageServer::State::Failed);
@@ -211,22 +283,24 @@ TEST_F(ImageServerAgainstVirtualPrinter, TransferOverTheCapIsCutAndReported)
 
     // Exactly the cap is a whole transfer; the server listens anew on the same port.
     lines.lines.clear();
-    ASSERT_TRUE(server.StartImageServer("127.0.0.1"));
+    ASSERT_FALSE(server.StartImageServer("127.0.0.1"));
     printer->pushImage(push(Bytes(4096, 'y'), "127.0.0.1"));
     ASSERT_TRUE(waitFor([&] { return server.transferEnded(); }));
     EXPECT_EQ(server.state(), ImageServer::State::Done);
     EXPECT_EQ(server.ImageBuffer().size(), 4096u);
 }
 
-TEST_F(ImageServerAgainstVirtualPrinter, APortInUseIsListedAndFails)
+TEST_F(ImageServerAgainstVirtualPrinter, APortInUseIsTheErrorItReturns)
 {
-    ASSERT_TRUE(server.StartImageServer("127.0.0.1"));
+    ASSERT_FALSE(server.StartImageServer("127.0.0.1"));
     StatusLines otherLines;
     ImageServer other(otherLines, ImageServerLimits{server.port(), 4096, Milliseconds{30000}});
-    EXPECT_FALSE(other.StartImageServer("127.0.0.1"));
-    EXPECT_EQ(other.state(), ImageServer::State::Failed);
-    ASSERT_EQ(otherLines.lines.size(), 2u);
-    EXPECT_EQ(otherLines.lines[1], "Shutting down");
+    const std::optional<RunTimeError> failure = other.StartImageServer("127.0.0.1");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number, 10048);
+    EXPECT_FALSE(failure->description.empty());
+    EXPECT_EQ(other.state(), ImageServer::State::Closed);
+    EXPECT_TRUE(otherLines.lines.empty()) << "the scan lists it";
 }
 
 } // namespace

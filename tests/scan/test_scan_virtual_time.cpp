@@ -3,6 +3,7 @@
 #include "bmp_builder.h"
 #include "scan_window_fixture.h"
 #include "support/link_rig.h"
+#include "tiff_builder.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -202,6 +203,61 @@ TEST_F(ScanOverUsb, FrontFeedAsksForTheImageAfterAGoodStatus)
               expectedLines({"Scanning...", "Command Status: 3", "Image Size =  4"}));
     EXPECT_EQ(scanFile(), hex("01 02 03 04"));
     EXPECT_TRUE(window->findChild<QLineEdit *>("txtMicr")->text().isEmpty());
+}
+
+TEST_F(ScanOverUsb, AFailedScanAfterAGoodOneLeavesNoCheckToShowOrPrint)
+{
+    testing::TiffPage side{8, 4, testing::patternPixels(8, 4), {}, {}};
+    const Bytes check = testing::TiffBuilder().page(side).build();
+    ASSERT_LT(check.size(), 256u);
+    const Bytes goodReply =
+        hex("00 00 00 00 00 00 00 00 00 00") + byte(std::uint8_t(check.size())) + hex("00 00 00");
+    const ImageFolder &images = window->imageFolder();
+    struct Case
+    {
+        const char *name;
+        std::function<void()> breakNextScan;
+        const char *line; // listed by the failed scan
+    };
+    const Case cases[] = {
+        {"no status reply", [] {}, "Time-out Error"},
+        {"scan file not written",
+         [&] {
+             rig.usb.answer(startScanSlipFace, goodReply + check);
+             // A folder where the scan file is written first: the write fails.
+             std::filesystem::create_directory(images.path() / "temp.TIF.part");
+         },
+         "WriteScanFile In BMPCreate"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(images.path());
+        rig.usb = zel::testing::FakeTransport(&rig.clock);
+        rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+        rig.usb.answer(startScanSlipFace, goodReply + check);
+        scan();
+        ASSERT_TRUE(std::filesystem::exists(images.sideImageFile(1)));
+        ASSERT_EQ(window->shownScan().sImageFile, "temp 1.bmp");
+
+        rig.usb = zel::testing::FakeTransport(&rig.clock);
+        rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+        c.breakNextScan();
+        scan();
+        EXPECT_TRUE(statusLines(*window).contains(c.line)) << statusLines(*window).join("|").toStdString();
+        EXPECT_FALSE(std::filesystem::exists(images.sideImageFile(1)));
+        EXPECT_EQ(window->shownScan().sImageFile, "");
+        EXPECT_EQ(window->shownScan().lSideCount, 0);
+
+        const std::size_t sent = rig.usb.writes.size();
+        rig.prompter.answers.push_back(MessageAnswer::Ok);
+        windowButton(*window, "cmdPrintScan")->click();
+        ASSERT_FALSE(rig.prompter.shown.empty());
+        EXPECT_EQ(rig.prompter.shown.back().text, "No Scans Available for Printing");
+        EXPECT_EQ(rig.usb.writes.size(), sent);
+        window->ShowNextSide();
+        EXPECT_EQ(statusLines(*window).back(), "No side image to show");
+    }
+    EXPECT_FALSE(std::filesystem::exists(images.scanFile())) << "the last check's scan file is gone too";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "imaging/display_rule.h"
 #include "imaging/image_folder.h"
 #include "imaging/scan_conversion.h"
+#include "link/printer_link.h"
 #include "link/prompter.h"
 #include "shell/logo_file.h"
 #include "shell/program_version.h"
@@ -151,15 +152,19 @@ void frmTIFF::setDefaultSize()
 
 void frmTIFF::btnTempFile_Click()
 {
-    setDefaultSize();
     lSideCount = 0;
     lSideIndex = 1;
-    const ConversionResult result = ProcessTIFFFile(scanWindow_.imageFolder(), scanWindow_, false);
-    scanWindow_.showConversion(result);
+    const ConversionResult result = ProcessTIFFFile(scanWindow_.imageFolder(), scanWindow_, false,
+                                                    [this] { scanWindow_.link().letEventsRun(); });
+    ShownScan shown = shownAfter(result);
+    if (!result.showImage) {
+        shown.lImageWidth = defaultWidth;
+        shown.lImageLength = defaultLength;
+    }
+    scanWindow_.showScan(shown);
     lSideCount = result.sideCount;
     listFile(scanWindow_.imageFolder().scanFile());
-    const ShownScan &shown = scanWindow_.shownScan();
-    showSide(sideImageFileName(1), shown.lImageWidth, shown.lImageLength);
+    showSide(sideImageFileName(1), shown.lImageWidth, shown.lImageLength, "Temp File");
 }
 
 void frmTIFF::btnNextImage_Click()
@@ -168,7 +173,7 @@ void frmTIFF::btnNextImage_Click()
     ShownScan shown = scanWindow_.shownScan();
     shown.sImageFile = sideImageFileName(lSideIndex);
     scanWindow_.setShownScan(shown);
-    showSide(shown.sImageFile, shown.lImageWidth, shown.lImageLength);
+    showSide(shown.sImageFile, shown.lImageWidth, shown.lImageLength, "Next Image");
 }
 
 void frmTIFF::btnTest_Click()
@@ -191,18 +196,19 @@ void frmTIFF::btnExit_Click()
         endProgram_();
 }
 
-void frmTIFF::showSide(const std::string &fileName, std::uint32_t width, std::uint32_t length)
+void frmTIFF::showSide(const std::string &fileName, std::uint32_t width, std::uint32_t length,
+                       std::string_view procedure)
 {
     const TwipsBox box = displayRect(widthInTwips, width, length);
     image1_->setGeometry(twipsToPixels(box.left), pictureTop, twipsToPixels(box.width),
                          twipsToPixels(box.height));
-    const QImage picture = loadPicture(scanWindow_.imageFolder().path() / fileName);
-    if (picture.isNull()) {
+    const Picture picture = loadPicture(scanWindow_.imageFolder().path() / fileName);
+    if (picture.failure) {
         image1_->clear();
-        scanWindow_.add("File not found (" + fileName + ")");
+        ShowError(scanWindow_, "frmTIFF", procedure, picture.failure->number, picture.failure->description);
         return;
     }
-    image1_->setPixmap(QPixmap::fromImage(picture));
+    image1_->setPixmap(QPixmap::fromImage(picture.image));
 }
 
 } // namespace zel::imaging

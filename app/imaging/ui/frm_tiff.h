@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QLineEdit;
@@ -48,7 +49,10 @@ private:
     void btnTest_Click();
     void btnExit_Click();
     void ListTiffHeader();
-    void showSide(const std::string &fileName, std::uint32_t width, std::uint32_t length);
+    // Shows a side image file in this window's picture box; a file that
+    // cannot be shown is listed in the scan window as an error of `procedure`.
+    void showSide(const std::string &fileName, std::uint32_t width, std::uint32_t length,
+                  std::string_view procedure);
 
     fServer &scanWindow_;
     std::function<void()> endProgram_;

@@ -10,6 +10,7 @@
 #include "link/prompter.h"
 #include "shell/form_center.h"
 #include "shell/logo_file.h"
+#include "shell/program_version.h"
 #include "shell/window_units.h"
 #include "window_parts.h"
 
@@ -38,9 +39,10 @@ constexpr int pictureTop = 36;
 
 fServer::fServer(FServerContext context, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      context_(std::move(context))
+      context_(std::move(context)), sequence_(ScanSetup{context_.link, context_.images, context_.clock,
+                                                        context_.imageLimits, context_.timings},
+                                              *this)
 {
-    Winsock_ = new ImageServer(*this, context_.imageLimits, this);
     setObjectName("fServer");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Scan and Display Image");
@@ -135,13 +137,23 @@ void fServer::buildControls()
     connect(cmdPrintScan, &QPushButton::clicked, this, &fServer::printImage);
     connect(cancelServer, &QPushButton::clicked, this, &QWidget::close);
     connect(btnScanAndDisplay_, &QPushButton::clicked, this, &fServer::scanAndDisplay);
-    connect(this, &fServer::closeImageServer, Winsock_, &ImageServer::close);
+    connect(this, &fServer::closeImageServer, this, [this] { sequence_.imageServer().close(); });
 }
 
 void fServer::add(const std::string &line)
 {
     lstEvents_->addItem(QString::fromStdString(line));
     lstEvents_->scrollToBottom();
+}
+
+void fServer::replaceLine(const std::string &old, const std::string &line)
+{
+    const QList<QListWidgetItem *> found =
+        lstEvents_->findItems(QString::fromStdString(old), Qt::MatchExactly);
+    if (found.isEmpty())
+        add(line);
+    else
+        found.back()->setText(QString::fromStdString(line));
 }
 
 void fServer::ShowError(std::string_view strModule, std::string_view strProcedure, long lngErrNumber,
@@ -157,7 +169,7 @@ void fServer::clearStatus()
 
 void fServer::showBlank()
 {
-    QImage picture = loadPicture(findLogoFile(context_.programFolder, "Blank.bmp"));
+    QImage picture = loadPicture(findLogoFile(context_.programFolder, "Blank.bmp")).image;
     if (picture.isNull()) {
         picture = QImage(image1_->size(), QImage::Format_RGB32);
         picture.fill(Qt::white);
@@ -165,16 +177,31 @@ void fServer::showBlank()
     image1_->setPixmap(QPixmap::fromImage(picture));
 }
 
-void fServer::showConversion(const ConversionResult &result)
+void fServer::showMicrText(const std::string &text)
 {
-    shown_.lSideCount = result.sideCount;
-    shown_.lSideIndex = 1;
-    if (!result.showImage)
-        return;
-    shown_.lImageWidth = result.width;
-    shown_.lImageLength = result.length;
-    shown_.sImageFile = result.shownFile;
-    showPicture(shown_.sImageFile, shown_.lImageWidth, shown_.lImageLength);
+    txtMicr_->setText(textFromBytes(text));
+}
+
+void fServer::showScan(const ShownScan &scan)
+{
+    shown_ = scan;
+    if (!shown_.sImageFile.empty())
+        showPicture(shown_.sImageFile, shown_.lImageWidth, shown_.lImageLength);
+}
+
+void fServer::enableScan(bool enabled)
+{
+    btnScanAndDisplay_->setEnabled(enabled);
+}
+
+void fServer::enableOtherSide(bool enabled)
+{
+    cmdDisplayImage_->setEnabled(enabled);
+}
+
+void fServer::enableMainScanButton()
+{
+    emit enableScanDisplayImage();
 }
 
 void fServer::placePicture(std::uint32_t width, std::uint32_t length)
@@ -192,14 +219,13 @@ void fServer::showPicture(const std::string &fileName, std::uint32_t width, std:
 
 void fServer::showPixmapFile(const fs::path &file, std::string_view procedure)
 {
-    const QImage picture = loadPicture(file);
-    if (picture.isNull()) {
+    const Picture picture = loadPicture(file);
+    if (picture.failure) {
         showBlank();
-        ShowError("fServer", procedure, errorFileNotFound,
-                  "File not found (" + file.filename().string() + ")");
+        ShowError("fServer", procedure, picture.failure->number, picture.failure->description);
         return;
     }
-    image1_->setPixmap(QPixmap::fromImage(picture));
+    image1_->setPixmap(QPixmap::fromImage(picture.image));
 }
 
 void fServer::showTiffViewer()
@@ -221,12 +247,6 @@ void fServer::ShowNextSide()
     shown_.sImageFile = sideImageFileName(shown_.lSideIndex);
     placePicture(shown_.lImageWidth, shown_.lImageLength);
     showPixmapFile(context_.images.path() / shown_.sImageFile, "ShowNextSide");
-}
-
-void fServer::ShowMicrText(const std::optional<std::string> &micrText)
-{
-    if (micrText)
-        txtMicr_->setText(textFromBytes(*micrText));
 }
 
 ScanSource fServer::scanSource() const
@@ -267,7 +287,7 @@ void fServer::clearPrinter()
         context_.link.Transmit(cmd::realTimeRequest(0x02));
         context_.link.Transmit(cmd::realTimeRequest(0x03));
     });
-    cancelScan();
+    sequence_.cancel();
     emit closeImageServer();
     btnScanAndDisplay_->setEnabled(true);
     emit enableScanDisplayImage();
@@ -299,8 +319,7 @@ void fServer::printImage()
 {
     if (context_.jobRunning())
         return;
-    const fs::path file =
-        shown_.sImageFile.empty() ? fs::path() : context_.images.path() / shown_.sImageFile;
+    const fs::path file = shown_.sImageFile.empty() ? fs::path() : context_.images.path() / shown_.sImageFile;
     const PrintImageJob job = printImageFile(file);
     switch (job.outcome) {
     case PrintImageJob::Outcome::NoScan:
@@ -321,9 +340,9 @@ void fServer::printImage()
 
 void fServer::closeEvent(QCloseEvent *event)
 {
-    cancelScan();
+    sequence_.cancel();
     emit closeImageServer();
-    if (scanning_) {
+    if (sequence_.running()) {
         // The scan's wait is still on the stack: the window goes once it returns.
         setAttribute(Qt::WA_DeleteOnClose, false);
         deleteAfterScan_ = true;
@@ -331,208 +350,13 @@ void fServer::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-const Clock &fServer::clock() const
-{
-    static const SteadyClock steady;
-    return context_.clock ? *context_.clock : steady;
-}
-
-void fServer::cancelScan()
-{
-    if (scanning_)
-        scanCancelled_ = true;
-}
-
 void fServer::scanAndDisplay()
 {
-    if (scanning_)
+    if (sequence_.running())
         return;
-    scanning_ = true;
-    scanCancelled_ = false;
-    const CommMode mode = context_.link.commMode();
-    const ScanSource source = scanSource();
-    const ScanSides sides = scanSides();
-    btnScanAndDisplay_->setEnabled(false);
-    txtMicr_->clear();
-    showBlank();
-    clearStatus();
-    add(scanText::scanning);
-
-    ScanEnd end = ScanEnd::Failed;
-    try {
-        end = runScan(mode, source, sides);
-    } catch (const LinkError &error) {
-        Winsock_->close();
-        ShowError("fServer", "Scan/Display", errorDeviceIo,
-                  std::string("Device I/O error (") + error.what() + ")");
-    }
-    scanning_ = false;
-    if (end != ScanEnd::Cancelled) {
-        if (end == ScanEnd::Displayed || mode != CommMode::SerialOnly)
-            btnScanAndDisplay_->setEnabled(true);
-        if (end == ScanEnd::Displayed && mode != CommMode::SerialOnly)
-            emit enableScanDisplayImage();
-    }
+    sequence_.run(scanSource(), scanSides());
     if (deleteAfterScan_)
         deleteLater();
-}
-
-fServer::ScanEnd fServer::runScan(CommMode mode, ScanSource source, ScanSides sides)
-{
-    PrinterLink &link = context_.link;
-    if (!hasImageChannel(mode)) {
-        add(scanText::noImageChannel);
-        return ScanEnd::Displayed;
-    }
-    link.PurgeInComm();
-    if (imagesOverNetwork(mode) && !Winsock_->StartImageServer(link.settings().sIPAddress))
-        return ScanEnd::Failed;
-    link.PurgeOutComm();
-    for (const Bytes &command : scanCommands(mode, source, sides))
-        link.Transmit(command);
-
-    const std::size_t replyLength = statusReplyLength(mode);
-    OneShotTimer statusTimer(clock(), context_.timings.statusReplyMs);
-    statusTimer.setEnabled(true);
-    const bool replied =
-        waitFor(statusTimer, [&] { return std::size_t(std::max(0, link.InputDataLen())) >= replyLength; });
-    if (scanCancelled_)
-        return ScanEnd::Cancelled;
-    if (!replied) {
-        recoverFromFailure(mode, scanText::timeOut);
-        return ScanEnd::Failed;
-    }
-    // Modes 2 and 3 leave the reply's last byte for the next scan's purge.
-    Bytes reply = link.ReadData(3);
-    reply += link.ReadData(1);
-    if (mode == CommMode::Usb) {
-        reply += link.ReadData(6);
-        reply += link.ReadData(4);
-    }
-    const StatusReply status = parseStatusReply(reply, mode);
-    add(scanText::commandStatus(status.status));
-    if (status.imageLength)
-        add(scanText::imageSize(*status.imageLength));
-    if (!scanSucceeded(status.status)) {
-        recoverFromFailure(mode, scanText::invalidStatus(status.status));
-        return ScanEnd::Failed;
-    }
-    if (mode == CommMode::Usb && (!status.imageLength || *status.imageLength == 0 ||
-                                  *status.imageLength > Winsock_->limits().maxBytes)) {
-        recoverFromFailure(mode, scanText::badImageLength(status.imageLength.value_or(0)));
-        return ScanEnd::Failed;
-    }
-    if (source != ScanSource::SlipTable)
-        link.Transmit(cmd::gsBA(0x02));
-
-    const std::optional<Bytes> image = receiveImage(mode, status.imageLength);
-    if (scanCancelled_)
-        return ScanEnd::Cancelled;
-    if (!image)
-        return ScanEnd::Failed;
-
-    shown_.lSideCount = 0;
-    shown_.lSideIndex = 1;
-    ConversionResult result{};
-    if (WriteScanFile(context_.images, *image, *this)) {
-        result = ProcessTIFFFile(context_.images, *this, false);
-        showConversion(result);
-    }
-    displayScan(source, sides, result.micrText);
-
-    OneShotTimer pause(clock(), context_.timings.pauseMs);
-    pause.setEnabled(true);
-    waitFor(pause, [] { return false; });
-    return scanCancelled_ ? ScanEnd::Cancelled : ScanEnd::Displayed;
-}
-
-bool fServer::waitFor(OneShotTimer &timer, const std::function<bool()> &done)
-{
-    for (;;) {
-        context_.link.letEventsRun();
-        if (scanCancelled_)
-            return false;
-        if (done()) {
-            timer.setEnabled(false);
-            return true;
-        }
-        if (!timer.Enabled())
-            return false;
-        context_.link.waitStep();
-    }
-}
-
-std::optional<Bytes> fServer::receiveImage(CommMode mode, std::optional<std::uint32_t> announcedLength)
-{
-    PrinterLink &link = context_.link;
-    const ImageServerLimits &limits = Winsock_->limits();
-    OneShotTimer idle(clock(), std::int32_t(limits.idle.count()));
-    idle.setEnabled(true);
-    Bytes usbImage;
-    std::uint64_t lastActivity = Winsock_->activity();
-    // Each byte that arrives gives the printer the full idle time again.
-    auto progressed = [&](std::uint64_t activity) {
-        if (activity == lastActivity)
-            return;
-        lastActivity = activity;
-        idle.setEnabled(false);
-        idle.setEnabled(true);
-    };
-    auto transferDone = [&] {
-        if (mode != CommMode::Usb) {
-            progressed(Winsock_->activity());
-            return Winsock_->transferEnded();
-        }
-        const std::int32_t waiting = link.InputDataLen();
-        if (waiting > 0) {
-            const std::size_t remaining = *announcedLength - usbImage.size();
-            const auto take = std::int16_t(std::min<std::size_t>({std::size_t(waiting), remaining, 32767}));
-            usbImage += link.ReadData(take);
-        }
-        progressed(usbImage.size());
-        return usbImage.size() >= *announcedLength;
-    };
-    const bool ended = waitFor(idle, transferDone);
-    if (scanCancelled_)
-        return std::nullopt;
-    if (!ended) {
-        Winsock_->close();
-        recoverFromFailure(mode, scanText::imageTimeOut);
-        return std::nullopt;
-    }
-    if (mode == CommMode::Usb)
-        return usbImage;
-    if (Winsock_->state() != ImageServer::State::Done) {
-        recoverFromFailure(mode, ""); // the server listed why
-        return std::nullopt;
-    }
-    return Winsock_->ImageBuffer();
-}
-
-void fServer::recoverFromFailure(CommMode mode, const std::string &reason)
-{
-    PrinterLink &link = context_.link;
-    link.PurgeOutComm();
-    link.Transmit(cmd::realTimeRequest(0x02));
-    link.Transmit(cmd::realTimeRequest(0x03));
-    link.PurgeInComm();
-    Winsock_->close();
-    if (mode != CommMode::SerialOnly)
-        btnScanAndDisplay_->setEnabled(true);
-    if (!reason.empty())
-        add(reason);
-    link.Transmit(cmd::realTimeRequest(0x06));
-    add(scanText::clearing);
-}
-
-void fServer::displayScan(ScanSource source, ScanSides sides, const std::optional<std::string> &micrText)
-{
-    if (sides != ScanSides::Back && source != ScanSource::Front)
-        ShowMicrText(micrText);
-    else
-        txtMicr_->clear();
-    add(scanText::displayComplete);
-    cmdDisplayImage_->setEnabled(sides == ScanSides::Both);
 }
 
 } // namespace zel::imaging

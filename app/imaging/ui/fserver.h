@@ -1,19 +1,13 @@
-// The scan window: shows a converted scan side by side, its MICR text and the
-// status list, prints the side shown, and sends the printer's clear, eject,
-// reset and image-height commands. The scan itself drives the window through
-// its public operations.
+// The scan window: its Scan && Display button runs the scan sequence, which
+// the window shows; it steps through the sides of a converted scan, prints
+// the side shown, and sends the printer's clear, eject, reset and
+// image-height commands.
 #pragma once
 
 #include "imaging/image_folder.h"
 #include "imaging/scan_conversion.h"
-#include "imaging/scan_protocol.h"
-#include "imaging/shown_scan.h"
-#include "imaging/status_list.h"
-#include "imaging/ui/image_server.h"
+#include "imaging/scan_sequence.h"
 #include "link/bytes.h"
-#include "link/commands.h"
-#include "link/one_shot_timer.h"
-#include "shell/program_version.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -37,14 +31,6 @@ class Prompter;
 
 namespace zel::imaging {
 
-// The scan's own waits (not the main window's shared timer, so another job
-// cannot cut them short or stretch them).
-struct ScanTimings
-{
-    std::int32_t statusReplyMs = 25000;
-    std::int32_t pauseMs = 3000;
-};
-
 struct FServerContext
 {
     PrinterLink &link;
@@ -64,7 +50,7 @@ struct FServerContext
     std::function<void()> endProgram{};
 };
 
-class fServer : public QWidget, public StatusList
+class fServer : public QWidget, public ScanView
 {
     Q_OBJECT
 
@@ -77,21 +63,23 @@ public:
 
     // The status list lstEvents.
     void add(const std::string &line) override;
+    void replaceLine(const std::string &old, const std::string &line) override;
     void ShowError(std::string_view strModule, std::string_view strProcedure, long lngErrNumber,
                    std::string_view strErrDescription);
-    void clearStatus();
+    void clearStatus() override;
 
     // Puts Logo/Blank.bmp in the picture box (a white picture when it is missing).
-    void showBlank();
-    // After a conversion: the side count, side 1 as the side shown, and the
-    // picture sized by the last image converted when the conversion shows one.
-    void showConversion(const ConversionResult &result);
+    void showBlank() override;
+    void showMicrText(const std::string &text) override;
+    void showScan(const ShownScan &scan) override;
+    void enableScan(bool enabled) override;
+    void enableOtherSide(bool enabled) override;
+    void enableMainScanButton() override;
+
     // Shows a picture file of the image folder in a box sized for width x length.
     void showPicture(const std::string &fileName, std::uint32_t width, std::uint32_t length);
     // Other Side: the next side image, back to side 1 after the last.
     void ShowNextSide();
-    // The MICR text of the scan; nothing changes without one.
-    void ShowMicrText(const std::optional<std::string> &micrText);
 
     // The options the scan reads when it starts.
     ScanSource scanSource() const;
@@ -104,10 +92,10 @@ public:
 
     // Scan && Display.
     void scanAndDisplay();
-    bool scanning() const { return scanning_; }
+    bool scanning() const { return sequence_.running(); }
     // Closed during a scan: the window goes when the scan returns.
     bool closing() const { return deleteAfterScan_; }
-    ImageServer &imageServer() { return *Winsock_; }
+    ImageServer &imageServer() { return sequence_.imageServer(); }
 
     const ShownScan &shownScan() const { return shown_; }
     // Print Image prints the side this names; the TIFF viewer steps it too.
@@ -123,17 +111,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum class ScanEnd { Displayed, Failed, Cancelled };
-    ScanEnd runScan(CommMode mode, ScanSource source, ScanSides sides);
-    // Waits, letting events run, until `done` holds or `timer` has ticked or
-    // the scan is cancelled; true when `done` held.
-    bool waitFor(OneShotTimer &timer, const std::function<bool()> &done);
-    std::optional<Bytes> receiveImage(CommMode mode, std::optional<std::uint32_t> announcedLength);
-    void recoverFromFailure(CommMode mode, const std::string &reason);
-    void displayScan(ScanSource source, ScanSides sides, const std::optional<std::string> &micrText);
-    void cancelScan();
-    const Clock &clock() const;
-
     void buildControls();
     void clearPrinter();
     void eject();
@@ -161,9 +138,7 @@ private:
     QComboBox *cboHeight_ = nullptr;
     QPushButton *btnScanAndDisplay_ = nullptr;
     QPushButton *cmdDisplayImage_ = nullptr;
-    ImageServer *Winsock_ = nullptr;
-    bool scanning_ = false;
-    bool scanCancelled_ = false;
+    ScanSequence sequence_;
     bool deleteAfterScan_ = false;
     ShownScan shown_;
 };

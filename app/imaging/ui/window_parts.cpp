@@ -2,6 +2,9 @@
 
 #include "imaging/image_folder.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,15 +14,44 @@ namespace zel::imaging {
 namespace {
 
 constexpr std::uint64_t pictureFileLimit = 256ull << 20;
+// Shown, a picture takes 4 bytes a pixel: at most 256 MiB.
+constexpr std::uint64_t maxPicturePixels = 64ull << 20;
+
+Picture failed(long number, std::string description)
+{
+    return Picture{QImage(), RunTimeError{number, std::move(description)}};
+}
 
 } // namespace
 
-QImage loadPicture(const std::filesystem::path &file)
+Picture loadPicture(const std::filesystem::path &file)
 {
+    const std::string name = file.filename().string();
     const FileRead read = file.empty() ? FileRead{} : readWholeFile(file, pictureFileLimit);
-    if (!read.data)
-        return {};
-    return QImage::fromData(reinterpret_cast<const uchar *>(read.data->data()), int(read.data->size()));
+    if (!read.data) {
+        switch (read.failure) {
+        case ReadFailure::Missing:
+            return failed(errorFileNotFound, "File not found (" + name + ")");
+        case ReadFailure::TooLarge:
+            return failed(errorOutOfMemory, "Out of memory (" + name + " is larger than " +
+                                                std::to_string(pictureFileLimit) + " bytes)");
+        case ReadFailure::Unreadable:
+            break;
+        }
+        return failed(errorFileAccess, "Path/File access error (" + name + ")");
+    }
+    QByteArray bytes = QByteArray::fromRawData(read.data->data(), qsizetype(read.data->size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && std::uint64_t(size.width()) * std::uint64_t(size.height()) > maxPicturePixels)
+        return failed(errorOutOfMemory, "Out of memory (" + name + " of " + std::to_string(size.width()) +
+                                            " x " + std::to_string(size.height()) + " pixels)");
+    QImage image = reader.read();
+    if (image.isNull())
+        return failed(errorInvalidPicture,
+                      "Invalid picture (" + name + ": " + reader.errorString().toStdString() + ")");
+    return Picture{std::move(image), std::nullopt};
 }
 
 QPushButton *button(QWidget *parent, const char *name, const char *caption, QRect geometry)

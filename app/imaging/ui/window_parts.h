@@ -2,9 +2,12 @@
 // named for their role, picture files read fresh.
 #pragma once
 
+#include "imaging/status_list.h"
+
 #include <QImage>
 #include <QRect>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -18,9 +21,14 @@ QPushButton *button(QWidget *parent, const char *name, const char *caption, QRec
 QRadioButton *option(QWidget *parent, const char *name, const char *caption, QRect geometry);
 QLabel *label(QWidget *parent, const char *name, const char *caption, QRect geometry);
 
-// Read through QImage, not QPixmap::load, whose cache would show an earlier
-// picture for a file rewritten within the same second. Null when the file
-// is missing, too big or no picture.
-QImage loadPicture(const std::filesystem::path &file);
+// A picture read through QImage, not QPixmap::load, whose cache would show an
+// earlier picture for a file rewritten within the same second; or why it
+// cannot be shown: the file is missing, too large or no picture.
+struct Picture
+{
+    QImage image;
+    std::optional<RunTimeError> failure;
+};
+Picture loadPicture(const std::filesystem::path &file);
 
 } // namespace zel::imaging

@@ -100,6 +100,19 @@ TEST_F(TiffViewer, TempFileConvertsListsAndShowsTheFirstSide)
     }
 }
 
+TEST_F(TiffViewer, AMissingSideIsListedInTheScanWindowAsAnError)
+{
+    writeScanFile(2);
+    control<QPushButton>("btnTempFile")->click();
+    std::filesystem::remove(scanWindow->imageFolder().sideImageFile(2));
+    control<QPushButton>("btnNextImage")->click();
+    auto *list = scanWindow->findChild<QListWidget *>("lstEvents");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "Internal Error");
+    EXPECT_EQ(list->item(1)->text(), "Next Image In frmTIFF");
+    EXPECT_EQ(list->item(2)->text(), "Error:  53, File not found (temp 2.bmp)");
+}
+
 TEST_F(TiffViewer, ListingAFileLeavesTheListAloneUnlessItIsATiff)
 {
     writeScanFile(1);

@@ -57,7 +57,7 @@ protected:
             builder.page(std::move(page));
         StatusLines status;
         const ConversionResult result = convertScan(builder.build(), window->imageFolder(), status);
-        window->showConversion(result);
+        window->showScan(shownAfter(result));
         return result;
     }
 
@@ -229,7 +229,8 @@ TEST_F(ScanWindow, LinkFailureIsListedNotThrown)
     control<QPushButton>("btnScanAndDisplay")->setEnabled(false);
     click("btnClearJam");
     EXPECT_EQ(statusLines().value(1), "Clear Printer In fServer");
-    EXPECT_TRUE(control<QPushButton>("btnScanAndDisplay")->isEnabled()) << "the recovery still frees the scan";
+    EXPECT_TRUE(control<QPushButton>("btnScanAndDisplay")->isEnabled())
+        << "the recovery still frees the scan";
 }
 
 TEST_F(ScanWindow, SideImageIsSizedByTheDisplayRuleAndOtherSideCycles)
@@ -267,16 +268,41 @@ TEST_F(ScanWindow, PictureOfARescanIsTheNewOne)
     EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 200);
 }
 
-TEST_F(ScanWindow, MissingSideFileIsListedAndTheBlankShown)
+TEST_F(ScanWindow, SideFileThatCannotBeShownIsListedByItsCauseAndTheBlankShown)
 {
-    scan({{24, 8, std::string(24 * 8, char(10)), {}, {}}, {24, 8, std::string(24 * 8, char(10)), {}, {}}});
-    std::filesystem::remove(window->imageFolder().sideImageFile(2));
-    click("cmdDisplayImage"); // disabled: nothing happens
-    EXPECT_EQ(window->shownScan().lSideIndex, 1);
-    window->ShowNextSide();
-    EXPECT_EQ(statusLines(), (QStringList{"Internal Error", "ShowNextSide In fServer",
-                                          "Error:  53, File not found (temp 2.bmp)"}));
-    EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 255);
+    std::string huge = zel::test::BmpBuilder(8, 4, 8).bytes();
+    zel::test::patch32(huge, 18, 10000);
+    zel::test::patch32(huge, 22, 10000);
+    struct Case
+    {
+        const char *name;
+        std::optional<std::string> file; // none: missing
+        std::string error;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "Error:  53, File not found (temp 2.bmp)"},
+        {"too large to show", huge, "Error:  7, Out of memory (temp 2.bmp of 10000 x 10000 pixels)"},
+        {"no picture", std::string("BM not a bitmap"), "Error:  481, Invalid picture (temp 2.bmp: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->clearStatus();
+        scan(
+            {{24, 8, std::string(24 * 8, char(10)), {}, {}}, {24, 8, std::string(24 * 8, char(10)), {}, {}}});
+        if (c.file)
+            zel::test::writeFile(window->imageFolder().sideImageFile(2), *c.file);
+        else
+            std::filesystem::remove(window->imageFolder().sideImageFile(2));
+        click("cmdDisplayImage"); // disabled: nothing happens
+        EXPECT_EQ(window->shownScan().lSideIndex, 1);
+        window->ShowNextSide();
+        const QStringList lines = statusLines();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], "Internal Error");
+        EXPECT_EQ(lines[1], "ShowNextSide In fServer");
+        EXPECT_TRUE(lines[2].startsWith(QString::fromStdString(c.error))) << lines[2].toStdString();
+        EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 255);
+    }
 }
 
 TEST_F(ScanWindow, PrintImageSendsTheSideShownAsBitImageBands)
@@ -323,13 +349,13 @@ TEST_F(ScanWindow, PrintImageWaitsForNoOtherJob)
     EXPECT_TRUE(rig.prompter.shown.empty());
 }
 
-TEST_F(ScanWindow, MicrTextIsShownOnlyWhenThereIsOne)
+TEST_F(ScanWindow, MicrTextShowsEachByteAsItsCharacter)
 {
     auto *text = control<QLineEdit>("txtMicr");
-    window->ShowMicrText(std::string("A021000021A 12345678C 0101"));
-    EXPECT_EQ(text->text(), "A021000021A 12345678C 0101");
-    window->ShowMicrText(std::nullopt);
-    EXPECT_EQ(text->text(), "A021000021A 12345678C 0101");
+    window->showMicrText("A021000021A 12345678C 0101" + zel::byte(0xE9));
+    EXPECT_EQ(text->text(), QString("A021000021A 12345678C 0101") + QChar(0x00E9));
+    window->showMicrText("");
+    EXPECT_TRUE(text->text().isEmpty());
 }
 
 TEST_F(ScanWindow, ShowErrorAddsThreeLines)
