@@ -118,7 +118,7 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections **connections)
     return S_OK;
 }
 
-void ConnectionPoint::raise(DISPID method)
+void ConnectionPoint::raise(DISPID method, const std::function<bool()> &wanted)
 {
     std::size_t count = 0;
     {
@@ -126,6 +126,8 @@ void ConnectionPoint::raise(DISPID method)
         count = slots_.size();
     }
     for (std::size_t i = 0; i < count; ++i) {
+        if (wanted && !wanted())
+            return;
         IDispatch *sink = nullptr;
         {
             const std::lock_guard lock(sinkLock_);

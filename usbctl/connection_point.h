@@ -5,6 +5,7 @@
 
 #include "com/interfaces.h"
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -29,8 +30,9 @@ public:
     com::HRESULT EnumConnections(com::IEnumConnections **connections) override;
 
     // Calls method (no arguments, no result) on every connected sink; a sink
-    // that fails or cannot be reached is passed over.
-    void raise(com::DISPID method);
+    // that fails or cannot be reached is passed over. When given, wanted is
+    // asked before each call, and the raising ends once it answers false.
+    void raise(com::DISPID method, const std::function<bool()> &wanted = {});
 
     const com::IID &iid() const { return iid_; }
 

@@ -2,7 +2,9 @@
 // is open, emulates the serial lines CTS, CD and DSR from the success of its
 // reads, holds back while the host lets the queue grow past InBufferSize, and
 // raises OnComm for line changes and received data.
+#include "com/apartment.h"
 #include "com/message_box.h"
+#include "type_library.h"
 #include "usb_comm.h"
 
 namespace zel::usb {
@@ -16,86 +18,97 @@ constexpr std::chrono::milliseconds failurePause(100);
 
 } // namespace
 
-// A host that is closing the port sees from the count that the reader waits
-// for one of its handlers.
-void UsbComm::fireFromReader()
+// Sets CommEvent and raises OnComm, unless the reader has been stopped: a
+// stopped reader changes nothing more and calls no sink, not even between the
+// sinks of one raising. False when stopped.
+bool UsbComm::raiseEvent(Reader &reader, std::int16_t event)
 {
-    ++deliveringFromReader_;
-    Fire_OnComm();
-    --deliveringFromReader_;
-}
-
-void UsbComm::raiseEvent(std::int16_t event)
-{
+    if (reader.m_KillTheReadThread)
+        return false;
     commEvent_ = event;
-    fireFromReader();
+    if (fireEvents_)
+        commEvents_.raise(DISPID_OnComm, [&reader] { return !reader.m_KillTheReadThread; });
+    return !reader.m_KillTheReadThread;
 }
 
-void UsbComm::raiseLinesUp()
+// Sets a line's flag and raises its event; a stopped reader changes nothing.
+bool UsbComm::changeLine(Reader &reader, std::atomic<std::int32_t> &flag, std::int32_t value,
+                         std::int16_t event)
 {
-    if (!ctsFlag_) {
-        ctsFlag_ = 1;
-        raiseEvent(comEvCTS);
-    }
-    if (!cdFlag_) {
-        cdFlag_ = 1;
-        raiseEvent(comEvCD);
-    }
-    dsrFlag_ = 1; // silently
+    if (reader.m_KillTheReadThread)
+        return false;
+    flag = value;
+    return raiseEvent(reader, event);
 }
 
-void UsbComm::raiseLinesDown()
+void UsbComm::raiseLinesUp(Reader &reader)
+{
+    if (!ctsFlag_ && !changeLine(reader, ctsFlag_, 1, comEvCTS))
+        return;
+    if (!cdFlag_ && !changeLine(reader, cdFlag_, 1, comEvCD))
+        return;
+    if (!reader.m_KillTheReadThread)
+        dsrFlag_ = 1; // silently
+}
+
+void UsbComm::raiseLinesDown(Reader &reader)
 {
     com::debugTrace("f0");
-    if (ctsFlag_) {
-        com::debugTrace("f0a");
-        ctsFlag_ = 0;
-        commEvent_ = comEvCTS;
-        com::debugTrace("f0b");
-        if (fireEvents_) {
-            com::debugTrace("f0c");
-            fireFromReader();
-            com::debugTrace("f0d");
-        }
-        com::debugTrace("f0e");
-    }
+    if (ctsFlag_ && !changeLine(reader, ctsFlag_, 0, comEvCTS))
+        return;
     com::debugTrace("f1");
-    if (cdFlag_) {
-        com::debugTrace("f1a");
-        cdFlag_ = 0;
-        raiseEvent(comEvCD);
-    }
+    if (cdFlag_ && !changeLine(reader, cdFlag_, 0, comEvCD))
+        return;
     com::debugTrace("f2");
-    if (dsrFlag_) {
-        com::debugTrace("f2a");
-        dsrFlag_ = 0;
-        raiseEvent(comEvDSR);
-    }
+    if (dsrFlag_)
+        changeLine(reader, dsrFlag_, 0, comEvDSR);
 }
 
 // Raises comEvReceive again for as long as each handler takes bytes and at
 // least RThreshold bytes stay queued.
-void UsbComm::raiseReceiveEvents()
+void UsbComm::raiseReceiveEvents(Reader &reader)
 {
     for (;;) {
         const std::size_t seen = queue_.size();
         const auto threshold = static_cast<std::size_t>(rThreshold_.load());
-        if (seen >= threshold)
-            raiseEvent(comEvReceive);
+        if (seen >= threshold && !raiseEvent(reader, comEvReceive))
+            return;
         const std::size_t now = queue_.size();
         if (now == seen || now < static_cast<std::size_t>(rThreshold_.load()))
             return;
     }
 }
 
+// A stopped reader leaves without pausing: an open made inside its last
+// OnComm call may have cleared the stop event that would end the pause.
+void UsbComm::pause(Reader &reader, std::chrono::milliseconds duration)
+{
+    if (!reader.m_KillTheReadThread)
+        port_->Pause(duration);
+}
+
+// A reader started while a stopped one still delivered an OnComm call waits
+// until that one has ended, or until it is stopped itself.
+void UsbComm::waitForPredecessors(Reader &reader)
+{
+    std::unique_lock lock(readersLock_);
+    readerEnded_.wait(lock, [&reader] {
+        return reader.m_KillTheReadThread ||
+               std::all_of(reader.waitsFor.begin(), reader.waitsFor.end(),
+                           [](const std::shared_ptr<Reader> &before) { return before->ended; });
+    });
+    reader.waitsFor.clear();
+}
+
 void UsbComm::ReadThreadFunction(Reader &reader)
 {
     com::debugTrace("starting ReadThreadFunction");
+    waitForPredecessors(reader);
     std::uint8_t *buffer = reader.buffer.data();
     while (!reader.m_KillTheReadThread) {
         com::debugTrace("top of RTF LOOP");
         if (queue_.size() > static_cast<std::size_t>(std::max<std::int16_t>(inBufferSize_.load(), 0))) {
-            port_->Pause(throttlePause);
+            pause(reader, throttlePause);
             continue;
         }
         com::debugTrace("just before Read");
@@ -105,26 +118,22 @@ void UsbComm::ReadThreadFunction(Reader &reader)
         if (read) {
             com::debugTrace("b");
             queue_.append(buffer, count);
-            raiseLinesUp();
+            raiseLinesUp(reader);
             if (count > 0 && rThreshold_ > 0)
-                raiseReceiveEvents();
+                raiseReceiveEvents(reader);
             else
-                port_->Pause(idlePause);
+                pause(reader, idlePause);
         } else if (!reader.m_KillTheReadThread) {
-            raiseLinesDown();
+            raiseLinesDown(reader);
             com::debugTrace("g");
             if (!reader.m_KillTheReadThread) // closed while an event was delivered
                 port_->OpenReadPipe();
-            port_->Pause(failurePause);
+            pause(reader, failurePause);
             com::debugTrace("h");
         }
         com::debugTrace("bottom of RTF LOOP");
     }
     com::debugTrace("read thread is DEAD");
-    const std::shared_ptr<com::Apartment> host = reader.host;
-    reader.ended = true;
-    if (host)
-        host->post([] {}); // a closing host looks again
 }
 
 } // namespace zel::usb

@@ -1,5 +1,6 @@
 #include "usb_comm.h"
 
+#include "build_interfaces.h"
 #include "com/bstr.h"
 #include "com/codepage.h"
 #include "com/enumerator.h"
@@ -49,23 +50,37 @@ ServerModule &usbModule()
     return module;
 }
 
+UsbComm::ModuleUse::ModuleUse()
+{
+    usbModule().lock();
+}
+
+UsbComm::ModuleUse::~ModuleUse()
+{
+    usbModule().unlock();
+}
+
 UsbComm::UsbComm()
     : port_(makeUsbDevicePort()), propertyNotify_(*this, IID_IPropertyNotifySink),
       commEvents_(*this, DIID__IUsbCommEvents)
 {
-    usbModule().lock();
     fireEvents_ = readFireEvents();
 }
 
+// Runs once every reader has ended: on the thread of the last release, or on
+// the last reader's own thread when that release came from its OnComm call.
 UsbComm::~UsbComm()
 {
-    usbModule().unlock();
-    if (reader_) {
-        stopReadThread();
+    if (open_) {
         port_->CloseReadPipe();
         port_->CloseWritePipe();
     }
-    finishRetiredReaders(true);
+    for (const std::shared_ptr<Reader> &reader : retiredReaders_) {
+        if (reader->id == std::this_thread::get_id())
+            reader->thread.detach(); // this very thread, about to leave
+        else
+            reader->thread.join();
+    }
 }
 
 HRESULT UsbComm::create(const IID &iid, void **object)
@@ -89,18 +104,37 @@ HRESULT UsbComm::QueryInterface(const IID &iid, void **object)
         return answerQuery(object, static_cast<ISupportErrorInfo *>(this));
     if (iid == IID_IConnectionPointContainer)
         return answerQuery(object, static_cast<IConnectionPointContainer *>(this));
-    return answerQuery(object,
-                       iid == IID_IUsbDevicePortSite ? static_cast<IUsbDevicePortSite *>(this) : nullptr);
+    return answerBuildInterface(*this, iid, object);
 }
 
 ULONG UsbComm::AddRef()
 {
-    return references_.add();
+    return ++references_;
 }
 
 ULONG UsbComm::Release()
 {
-    return references_.release(this);
+    const ULONG left = --references_;
+    if (left == 0)
+        releaseLast();
+    return left;
+}
+
+// Stops the reader and waits for it, unless this thread is serving one of its
+// OnComm calls (a handler that released the last reference): that reader
+// deletes the object when it ends, so nothing it still uses goes before.
+void UsbComm::releaseLast()
+{
+    stopReader();
+    finishRetiredReaders();
+    {
+        const std::lock_guard lock(readersLock_);
+        if (!retiredReaders_.empty()) {
+            deleteWhenReadersEnd_ = true;
+            return;
+        }
+    }
+    delete this;
 }
 
 HRESULT UsbComm::get_VersionString(BSTR *pVal)
@@ -125,6 +159,9 @@ HRESULT UsbComm::openPort()
 {
     if (open_)
         return PassErrorInfo(idsPortAlreadyOpen);
+    // A reader stopped by an earlier close may still be ending; the stop
+    // event it watches is cleared only once it has.
+    finishRetiredReaders();
     port_->ClearStopEvent();
     if (!port_->OpenWritePipe())
         return S_OK;
@@ -132,78 +169,127 @@ HRESULT UsbComm::openPort()
         port_->CloseWritePipe();
         return S_OK;
     }
-    finishRetiredReaders(false);
-    try {
-        auto reader = std::make_unique<Reader>();
-        reader->buffer.assign(readSize + 1, 0);
-        reader->host = currentApartment();
-        Reader &started = *reader;
-        reader->thread = std::thread([this, &started] { ReadThreadFunction(started); });
-        reader_ = std::move(reader);
-    } catch (const std::exception &) { // no thread, or no memory for its buffer
+    if (!startReader()) {
         showMessageBox({"KvUsb - put_PortOpen", "Unable to start read thread.", MessageIcon::Information,
                         MessageButtons::Ok});
         port_->CloseWritePipe();
         port_->CloseReadPipe();
         return S_OK;
     }
-    open_ = 1;
     return S_OK;
+}
+
+// Starts the reader and sets the open flag; false when the thread or its
+// buffer cannot be had. A stopped reader still running here is one whose
+// OnComm call this thread serves: the new reader waits until it has ended, so
+// one reader at a time reads and delivers.
+bool UsbComm::startReader()
+{
+    try {
+        auto reader = std::make_shared<Reader>();
+        reader->buffer.assign(readSize + 1, 0);
+        const std::lock_guard lock(readersLock_);
+        reader->waitsFor = retiredReaders_;
+        reader->thread = std::thread([this, reader] {
+            ReadThreadFunction(*reader);
+            if (endReader(*reader))
+                delete this;
+        });
+        reader->id = reader->thread.get_id();
+        reader_ = std::move(reader);
+        open_ = 1;
+        return true;
+    } catch (const std::exception &) { // no thread, or no memory for its buffer
+        return false;
+    }
 }
 
 HRESULT UsbComm::closePort()
 {
     if (!open_)
         return PassErrorInfo(idsDeviceNotOpen);
-    if (reader_)
-        stopReadThread();
-    port_->CloseReadPipe();
-    port_->CloseWritePipe();
     open_ = 0;
+    stopReader();
+    finishRetiredReaders();
+    // An open made while this close waited owns the pipes now.
+    if (!open_) {
+        port_->CloseReadPipe();
+        port_->CloseWritePipe();
+    }
     return S_OK;
 }
 
-void UsbComm::stopReadThread()
+void UsbComm::stopReader()
 {
-    reader_->m_KillTheReadThread = 1;
+    {
+        const std::lock_guard lock(readersLock_);
+        if (!reader_)
+            return;
+        reader_->m_KillTheReadThread = 1;
+        retiredReaders_.push_back(std::move(reader_));
+    }
+    readerEnded_.notify_all(); // a reader still waiting for its predecessors looks again
     port_->SetStopEvent();
     debugTrace("m_KillTheReadThread = TRUE");
-    // A reader that waits for an OnComm handler of this thread, or a close made
-    // on the reader's own thread, cannot be waited for here: it ends by itself
-    // once the handler returns, without touching the pipes again.
-    const bool waitingForUs = deliveringFromReader_ > 0 || reader_->thread.get_id() == std::this_thread::get_id();
-    retiredReaders_.push_back(std::move(reader_));
-    if (!waitingForUs)
-        finishRetiredReaders(true);
 }
 
-// Joins the stopped readers that have ended; with wait, first waits for all
-// of them, running this thread's apartment meanwhile so that an OnComm call
-// they are making to it is served.
-void UsbComm::finishRetiredReaders(bool wait)
+// Waits until every stopped reader has ended, except those whose OnComm call
+// this thread is serving, and joins those that have. A thread in an
+// apartment runs its calls meanwhile, so that a reader's OnComm call to it
+// is served.
+void UsbComm::finishRetiredReaders()
 {
-    const auto allEnded = [this] {
-        return std::all_of(retiredReaders_.begin(), retiredReaders_.end(),
-                           [](const std::unique_ptr<Reader> &reader) { return reader->ended.load(); });
+    const auto othersEnded = [this] {
+        return std::all_of(
+            retiredReaders_.begin(), retiredReaders_.end(),
+            [](const std::shared_ptr<Reader> &r) { return r->ended || servesCallFrom(r->id); });
     };
-    if (wait) {
-        if (const std::shared_ptr<Apartment> apartment = currentApartment())
-            while (!apartment->pumpUntil(allEnded, std::chrono::hours(1))) {
-            }
-    }
-    for (auto reader = retiredReaders_.begin(); reader != retiredReaders_.end();) {
-        if (wait || (*reader)->ended) {
-            if ((*reader)->thread.get_id() == std::this_thread::get_id()) {
-                (*reader)->thread.detach();
-                (*reader).release(); // the thread still runs on it
-            } else {
-                (*reader)->thread.join();
-            }
-            reader = retiredReaders_.erase(reader);
-        } else {
-            ++reader;
+    const std::shared_ptr<Apartment> apartment = currentApartment();
+    std::unique_lock lock(readersLock_);
+    if (apartment) {
+        waitingApartments_.push_back(apartment);
+        lock.unlock();
+        const auto done = [&] {
+            const std::lock_guard look(readersLock_);
+            return othersEnded();
+        };
+        while (!apartment->pumpUntil(done, std::chrono::hours(1))) {
         }
+        lock.lock();
+        waitingApartments_.erase(std::find(waitingApartments_.begin(), waitingApartments_.end(), apartment));
+    } else {
+        readerEnded_.wait(lock, othersEnded);
     }
+    std::vector<std::shared_ptr<Reader>> ended;
+    std::erase_if(retiredReaders_, [&](const std::shared_ptr<Reader> &reader) {
+        if (!reader->ended)
+            return false;
+        ended.push_back(reader);
+        return true;
+    });
+    lock.unlock();
+    for (const std::shared_ptr<Reader> &reader : ended)
+        reader->thread.join();
+}
+
+// What a reader does last: tells the waiting threads it has ended. True when
+// the object is to be deleted now, by this reader.
+bool UsbComm::endReader(Reader &reader)
+{
+    std::vector<std::shared_ptr<Apartment>> waiting;
+    bool deleteNow = false;
+    {
+        const std::lock_guard lock(readersLock_);
+        reader.ended = true;
+        waiting = waitingApartments_;
+        deleteNow =
+            deleteWhenReadersEnd_ && std::all_of(retiredReaders_.begin(), retiredReaders_.end(),
+                                                 [](const std::shared_ptr<Reader> &r) { return r->ended; });
+        readerEnded_.notify_all();
+    }
+    for (const std::shared_ptr<Apartment> &apartment : waiting)
+        apartment->post([] {}); // its pump looks again
+    return deleteNow;
 }
 
 HRESULT UsbComm::get_InBufferCount(std::int16_t *pVal)
@@ -320,20 +406,21 @@ HRESULT UsbComm::put_Output(VARIANT newVal)
         Fire_OnComm();
         return S_OK;
     }
-    const std::int16_t count = saturated(bytes.size());
-    outBufferCount_ = saturated(static_cast<std::size_t>(outBufferCount_) + bytes.size());
+    // The count is kept whole, so that an Output made inside this call's
+    // break event takes off exactly what it added, and shown 16-bit.
+    outputPending_ += bytes.size();
     const std::int16_t threshold = sThreshold_;
-    const bool sendEventArmed = threshold != 0 && outBufferCount_ >= threshold;
+    const bool sendEventArmed = threshold != 0 && saturated(outputPending_) >= threshold;
     if (port_->Write(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size())) {
-        outBufferCount_ -= count;
-        if (sendEventArmed && outBufferCount_ < threshold) {
+        outputPending_ -= bytes.size();
+        if (sendEventArmed && saturated(outputPending_) < threshold) {
             commEvent_ = comEvSend;
             Fire_OnComm();
         }
     } else {
         commEvent_ = comEventBreak;
         Fire_OnComm(); // the handler still sees the count of this write
-        outBufferCount_ -= count;
+        outputPending_ -= bytes.size();
     }
     return S_OK;
 }
@@ -385,7 +472,7 @@ HRESULT UsbComm::put_OutBufferCount(std::int16_t)
 
 HRESULT UsbComm::get_OutBufferCount(std::int16_t *pVal)
 {
-    return give(pVal, outBufferCount_.load());
+    return give(pVal, saturated(outputPending_));
 }
 
 HRESULT UsbComm::get_CommEvent(std::int16_t *pVal)
@@ -468,14 +555,13 @@ HRESULT UsbComm::FindConnectionPoint(const IID &iid, IConnectionPoint **point)
     return S_OK;
 }
 
-HRESULT UsbComm::SetDevicePort(std::shared_ptr<UsbDevicePort> port)
+bool UsbComm::replaceDevicePort(std::shared_ptr<UsbDevicePort> port)
 {
-    if (!port)
-        return E_POINTER;
-    if (open_ || reader_)
-        return E_UNEXPECTED;
+    const std::lock_guard lock(readersLock_);
+    if (!port || open_ || reader_ || !retiredReaders_.empty())
+        return false;
     port_ = std::move(port);
-    return S_OK;
+    return true;
 }
 
 void UsbComm::Fire_OnComm()

@@ -10,7 +10,9 @@
 #include "usb_device_port.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +22,7 @@ namespace zel::usb {
 // The library's count of objects and locks (DllCanUnloadNow).
 com::ServerModule &usbModule();
 
-class UsbComm final : public IUsbComm,
-                      public com::ISupportErrorInfo,
-                      public com::IConnectionPointContainer,
-                      public IUsbDevicePortSite
+class UsbComm final : public IUsbComm, public com::ISupportErrorInfo, public com::IConnectionPointContainer
 {
 public:
     // What the class factory calls.
@@ -80,37 +79,55 @@ public:
     com::HRESULT EnumConnectionPoints(com::IEnumConnectionPoints **points) override;
     com::HRESULT FindConnectionPoint(const com::IID &iid, com::IConnectionPoint **point) override;
 
-    com::HRESULT SetDevicePort(std::shared_ptr<UsbDevicePort> port) override;
+    // Puts another device port in, while the port is closed and no reader
+    // runs; false otherwise. Not part of any interface: only a build of the
+    // control that adds an interface for it reaches it.
+    bool replaceDevicePort(std::shared_ptr<UsbDevicePort> port);
 
 private:
-    friend class com::ReferenceCount; // deletes the object at its last release
     UsbComm();
     ~UsbComm();
 
-    // One reader thread with its own stop request, so that a close made from
-    // inside an event the thread delivers need not wait for that thread.
+    // Counts the object in the module from its first member's construction
+    // to its last member's destruction.
+    struct ModuleUse
+    {
+        ModuleUse();
+        ~ModuleUse();
+        ModuleUse(const ModuleUse &) = delete;
+        ModuleUse &operator=(const ModuleUse &) = delete;
+    };
+
+    // One reader thread with its own stop request.
     struct Reader
     {
         std::thread thread;
+        std::thread::id id; // set with the thread, under readersLock_
         std::atomic<std::int32_t> m_KillTheReadThread{0};
-        std::atomic<bool> ended{false};
-        std::vector<std::uint8_t> buffer;       // what each read fills
-        std::shared_ptr<com::Apartment> host; // of the thread that opened the port
+        bool ended = false;                            // under readersLock_
+        std::vector<std::shared_ptr<Reader>> waitsFor; // stopped readers that still delivered at its start
+        std::vector<std::uint8_t> buffer;              // what each read fills
     };
 
+    void releaseLast();
     HRESULT openPort();
     HRESULT closePort();
-    void stopReadThread();
-    void finishRetiredReaders(bool wait);
+    bool startReader();
+    void stopReader();
+    void finishRetiredReaders();
+    bool endReader(Reader &reader);
+    void waitForPredecessors(Reader &reader);
     void ReadThreadFunction(Reader &reader);
     void Fire_OnComm();
-    void fireFromReader();
-    void raiseEvent(std::int16_t event);
-    void raiseLinesUp();
-    void raiseLinesDown();
-    void raiseReceiveEvents();
+    bool raiseEvent(Reader &reader, std::int16_t event);
+    bool changeLine(Reader &reader, std::atomic<std::int32_t> &flag, std::int32_t value, std::int16_t event);
+    void raiseLinesUp(Reader &reader);
+    void raiseLinesDown(Reader &reader);
+    void raiseReceiveEvents(Reader &reader);
+    void pause(Reader &reader, std::chrono::milliseconds duration);
 
-    com::ReferenceCount references_;
+    ModuleUse moduleUse_;
+    std::atomic<com::ULONG> references_{1};
 
     std::atomic<std::int32_t> open_{0};
     std::atomic<std::int16_t> inBufferSize_{1000};
@@ -121,7 +138,7 @@ private:
     std::atomic<std::int16_t> rThreshold_{0};
     std::u16string settings_;
     std::atomic<std::int16_t> sThreshold_{0};
-    std::atomic<std::int16_t> outBufferCount_{0};
+    std::atomic<std::size_t> outputPending_{0}; // characters of the Output calls in progress
     std::atomic<std::int16_t> commEvent_{0};
     std::atomic<std::int32_t> handshaking_{comNone};
     std::atomic<std::int32_t> cdFlag_{0};
@@ -130,10 +147,17 @@ private:
     std::int32_t fireEvents_ = 1;
 
     ReceiveQueue queue_;
-    std::unique_ptr<Reader> reader_;
-    std::vector<std::unique_ptr<Reader>> retiredReaders_; // stopped, not yet joined
-    std::atomic<int> deliveringFromReader_{0}; // readers waiting in an OnComm call
     std::shared_ptr<UsbDevicePort> port_;
+
+    // The running reader, and the stopped ones not yet joined. A stopped
+    // reader whose OnComm call the stopping thread is serving cannot be
+    // waited for there; it ends by itself once that call returns.
+    std::mutex readersLock_;
+    std::condition_variable readerEnded_;
+    std::shared_ptr<Reader> reader_;
+    std::vector<std::shared_ptr<Reader>> retiredReaders_;
+    std::vector<std::shared_ptr<com::Apartment>> waitingApartments_; // pumping until readers end
+    bool deleteWhenReadersEnd_ = false; // the last release came while a reader still delivered
 
     ConnectionPoint propertyNotify_;
     ConnectionPoint commEvents_;

@@ -4,8 +4,6 @@
 // as false.
 #pragma once
 
-#include "com/interfaces.h"
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,14 +33,5 @@ public:
 
 // The port each new control gets.
 std::shared_ptr<UsbDevicePort> makeUsbDevicePort();
-
-// A private interface through which a test puts its own port into a control
-// before opening it.
-extern const com::IID IID_IUsbDevicePortSite;
-
-struct IUsbDevicePortSite : com::IUnknown
-{
-    virtual com::HRESULT SetDevicePort(std::shared_ptr<UsbDevicePort> port) = 0;
-};
 
 } // namespace zel::usb

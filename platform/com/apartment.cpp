@@ -2,14 +2,42 @@
 
 #include "com/object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <new>
+#include <vector>
 
 namespace zel::com {
 namespace {
 
 thread_local std::shared_ptr<Apartment> joined;
+// The threads whose calls this thread is running, innermost last.
+thread_local std::vector<std::thread::id> servedCallers;
+
+// The threads that wait for a call made from this thread: itself and those it serves.
+std::vector<std::thread::id> waitingCallers()
+{
+    std::vector<std::thread::id> callers = servedCallers;
+    callers.push_back(std::this_thread::get_id());
+    return callers;
+}
+
+// Marks this thread as serving callers while a carried call runs.
+class ServingCalls
+{
+public:
+    explicit ServingCalls(const std::vector<std::thread::id> &callers) : depth_(servedCallers.size())
+    {
+        servedCallers.insert(servedCallers.end(), callers.begin(), callers.end());
+    }
+    ~ServingCalls() { servedCallers.resize(depth_); }
+    ServingCalls(const ServingCalls &) = delete;
+    ServingCalls &operator=(const ServingCalls &) = delete;
+
+private:
+    std::size_t depth_;
+};
 
 struct TableEntry
 {
@@ -82,7 +110,8 @@ private:
         if (caller == owner_)
             return call();
         auto state = std::make_shared<Call>();
-        owner_->post([state, call, caller] {
+        owner_->post([state, call, caller, callers = waitingCallers()] {
+            const ServingCalls serving(callers);
             const HRESULT result = call();
             {
                 const std::lock_guard lock(state->lock);
@@ -173,6 +202,12 @@ void leaveApartment()
 std::shared_ptr<Apartment> currentApartment()
 {
     return joined;
+}
+
+bool servesCallFrom(std::thread::id caller)
+{
+    return caller == std::this_thread::get_id() ||
+           std::find(servedCallers.begin(), servedCallers.end(), caller) != servedCallers.end();
 }
 
 HRESULT RegisterInterfaceInGlobal(IUnknown *object, const IID &iid, std::uint32_t *cookie)

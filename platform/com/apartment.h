@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace zel::com {
 
@@ -47,6 +48,12 @@ private:
 void joinApartment(std::shared_ptr<Apartment> apartment);
 void leaveApartment();
 std::shared_ptr<Apartment> currentApartment();
+
+// True when the calling thread is the thread caller, or is running a call
+// that caller carried to this thread's apartment (directly or through other
+// apartments): caller then waits for this thread, and waiting for caller here
+// would never end.
+bool servesCallFrom(std::thread::id caller);
 
 // The process-wide table through which an interface registered on one thread
 // is reached from others. A thread in another apartment (or in none) gets a

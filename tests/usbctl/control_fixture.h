@@ -1,6 +1,6 @@
 // Helpers for driving the built control the way a host does: registered in a
 // temporary hive, created by class id, called late-bound by DISPID, with a
-// fake device port put in through the control's private site.
+// fake device port put in through the site of the tests' build.
 #pragma once
 
 #include "com/apartment.h"
@@ -11,7 +11,7 @@
 #include "com/message_box.h"
 #include "temporary_registry.h"
 #include "type_library.h"
-#include "usb_device_port.h"
+#include "device_port_site.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +31,12 @@ namespace zel::test {
 class FakeDevicePort final : public usb::UsbDevicePort
 {
 public:
+    ~FakeDevicePort() override
+    {
+        if (onDestroyed)
+            onDestroyed();
+    }
+
     bool OpenWritePipe() override
     {
         const std::lock_guard lock(mutex);
@@ -122,6 +128,14 @@ public:
         })) << "the reader never came back for more";
     }
 
+    // Puts bytes where the reader's next read finds them, without waiting for it.
+    void offer(const std::string &bytes)
+    {
+        const std::lock_guard lock(mutex);
+        incoming += bytes;
+        changed.notify_all();
+    }
+
     // Makes the reader's next reads succeed without bytes (true) or fail
     // (false), and waits until it asks for the read after them.
     void readOutcomes(std::initializer_list<bool> results)
@@ -158,6 +172,7 @@ public:
     std::vector<std::string> written;
     std::vector<std::chrono::milliseconds> pauses;
     std::function<void()> duringWrite;
+    std::function<void()> onDestroyed; // when the control lets its port go
 };
 
 // The outcome of one late-bound call.
@@ -204,8 +219,8 @@ public:
     std::shared_ptr<FakeDevicePort> attachFakePort()
     {
         auto port = std::make_shared<FakeDevicePort>();
-        usb::IUsbDevicePortSite *site = nullptr;
-        EXPECT_EQ(dispatch->QueryInterface(usb::IID_IUsbDevicePortSite, reinterpret_cast<void **>(&site)),
+        IUsbDevicePortSite *site = nullptr;
+        EXPECT_EQ(dispatch->QueryInterface(IID_IUsbDevicePortSite, reinterpret_cast<void **>(&site)),
                   com::S_OK);
         if (site) {
             EXPECT_EQ(site->SetDevicePort(port), com::S_OK);

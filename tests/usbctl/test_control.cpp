@@ -52,7 +52,7 @@ protected:
     static void SetUpTestSuite()
     {
         hive = new TemporaryRegistry;
-        const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_LIBRARY));
+        const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_TESTABLE_LIBRARY));
         ASSERT_EQ(registered.exitCode, 0) << registered.output;
     }
     static void TearDownTestSuite()
@@ -502,8 +502,10 @@ TEST_F(UsbControl, AboutBoxShowsTheVersion)
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Version: 1. 1. 0. 0");
 }
 
-TEST_F(UsbControl, AnswersOnlyTheInterfacesItImplements)
+TEST_F(UsbControl, TheShippedLibraryAnswersOnlyTheInterfacesItImplements)
 {
+    TemporaryRegistry shipped;
+    ASSERT_EQ(runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_LIBRARY)).exitCode, 0);
     Control control;
     const struct
     {
@@ -519,6 +521,7 @@ TEST_F(UsbControl, AnswersOnlyTheInterfacesItImplements)
         {"IViewObjectEx", guid("{3AF24292-0C96-11CE-A0CF-00AA00600AB8}"), false},
         {"the event interface", usb::DIID__IUsbCommEvents, false},
         {"IClassFactory", IID_IClassFactory, false},
+        {"the tests' device port site", IID_IUsbDevicePortSite, false},
     };
     for (const auto &c : cases) {
         IUnknown *answer = reinterpret_cast<IUnknown *>(0x1);
@@ -547,10 +550,10 @@ TEST_F(UsbControl, AnswersOnlyTheInterfacesItImplements)
 
 TEST_F(UsbControl, ModuleCountsObjectsAndLocksAndRefusesAggregation)
 {
-    void *module = ::dlopen(ZEL_USB_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    void *module = ::dlopen(ZEL_USB_TESTABLE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     if (!module) {
         Control loader; // created by class id, which loads the library
-        module = ::dlopen(ZEL_USB_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+        module = ::dlopen(ZEL_USB_TESTABLE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     }
     ASSERT_NE(module, nullptr);
     auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFunction>(::dlsym(module, "DllCanUnloadNow"));
@@ -648,7 +651,7 @@ TEST_F(UsbControl, AFailureWhileBuildingErrorInformationStillReturnsTheError)
         h.deleteKey("CLSID\\{BE8F8F0D-7214-11D6-A9FB-00D0B7A01BA4}\\ProgID");
     });
     Call call = control.put(PortOpen, Variant::ofBool(false));
-    ASSERT_EQ(runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_LIBRARY)).exitCode, 0);
+    ASSERT_EQ(runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_TESTABLE_LIBRARY)).exitCode, 0);
     EXPECT_EQ(call.result, DISP_E_EXCEPTION);
     EXPECT_EQ(call.exception.scode, deviceNotOpen) << "never success";
     EXPECT_EQ(view(call.exception.bstrDescription), u"") << "no error information was handed over";

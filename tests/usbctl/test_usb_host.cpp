@@ -23,8 +23,8 @@ std::string quoted(const std::string &text)
 std::shared_ptr<FakeDevicePort> attachFakePort(zel::UsbDispatchControl &usb1)
 {
     auto port = std::make_shared<FakeDevicePort>();
-    usb::IUsbDevicePortSite *site = nullptr;
-    EXPECT_EQ(usb1.dispatch()->QueryInterface(usb::IID_IUsbDevicePortSite, reinterpret_cast<void **>(&site)),
+    IUsbDevicePortSite *site = nullptr;
+    EXPECT_EQ(usb1.dispatch()->QueryInterface(IID_IUsbDevicePortSite, reinterpret_cast<void **>(&site)),
               S_OK);
     site->SetDevicePort(port);
     site->Release();
@@ -36,7 +36,7 @@ class UsbHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_LIBRARY));
+        const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_TESTABLE_LIBRARY));
         ASSERT_EQ(registered.exitCode, 0) << registered.output;
         zel::showControlBoxesWith(prompter);
     }
@@ -106,7 +106,7 @@ TEST_F(UsbHost, ControlErrorsReachTheLinkWithTheirNumberAndText)
 
 TEST_F(UsbHost, AnUnregisteredControlIsAPortThatNeverOpens)
 {
-    ASSERT_EQ(runProcess(quoted(ZEL_REGSVR) + " -u " + quoted(ZEL_USB_LIBRARY)).exitCode, 0);
+    ASSERT_EQ(runProcess(quoted(ZEL_REGSVR) + " -u " + quoted(ZEL_USB_TESTABLE_LIBRARY)).exitCode, 0);
     auto usb1 = zel::UsbDispatchControl::createByClassId();
     EXPECT_EQ(usb1->creationResult(), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(usb1->dispatch(), nullptr);

@@ -1,0 +1,299 @@
+// Closes, reopens and releases of the control while its reader delivers
+// OnComm: on the reader's own thread (a host without an apartment) and
+// carried to the host's thread (a host in an apartment).
+#include "control_fixture.h"
+
+using namespace zel::com;
+using namespace zel::test;
+namespace usb = zel::usb;
+
+namespace {
+
+constexpr DISPID PortOpen = 2, Output = 11, OutBufferCount = 15;
+constexpr std::int16_t CTS = usb::comEvCTS, CD = usb::comEvCD;
+
+std::string quoted(const std::string &text)
+{
+    return "'" + text + "'";
+}
+
+// A flag raised on one thread and awaited on another; raising it also wakes
+// the pump of the apartment given.
+class Signal
+{
+public:
+    void raise(const std::shared_ptr<Apartment> &wake = nullptr)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            raised_ = true;
+        }
+        changed_.notify_all();
+        if (wake)
+            wake->post([] {});
+    }
+    bool isRaised()
+    {
+        const std::lock_guard lock(mutex_);
+        return raised_;
+    }
+    bool wait()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return raised_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool raised_ = false;
+};
+
+// Counts the OnComm calls that are inside the sink at the same time.
+struct Overlap
+{
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+
+    void enter()
+    {
+        const int now = ++inside;
+        int seen = most;
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+    }
+    void leave() { --inside; }
+};
+
+// Waits, inside a handler, until the host's thread runs its apartment: it does
+// while it waits for the reader in a close or an open, and otherwise only
+// when the test pumps.
+void waitForTheHostToPump(const std::shared_ptr<Apartment> &host)
+{
+    auto pumped = std::make_shared<Signal>();
+    host->post([pumped] { pumped->raise(); });
+    EXPECT_TRUE(pumped->wait()) << "the host's thread never ran its apartment";
+}
+
+// Connects sink to the control's OnComm without keeping a reference to the
+// control, for tests in which the control goes.
+void advise(IDispatch *control, IUnknown *sink)
+{
+    IConnectionPointContainer *container = nullptr;
+    ASSERT_EQ(control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&container)),
+              S_OK);
+    IConnectionPoint *point = nullptr;
+    ASSERT_EQ(container->FindConnectionPoint(usb::DIID__IUsbCommEvents, &point), S_OK);
+    std::uint32_t cookie = 0;
+    EXPECT_EQ(point->Advise(sink, &cookie), S_OK);
+    point->Release();
+    container->Release();
+}
+
+class ReaderDelivery : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        hive = new TemporaryRegistry;
+        const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_TESTABLE_LIBRARY));
+        ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    }
+    static void TearDownTestSuite()
+    {
+        delete hive;
+        hive = nullptr;
+    }
+    void SetUp() override
+    {
+        previousHandler = setMessageBoxHandler([](const MessageBoxRequest &request) {
+            ADD_FAILURE() << "unexpected box " << request.caption << ": " << request.text;
+            return MessageAnswer::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        setMessageBoxHandler(std::move(previousHandler));
+        leaveApartment();
+    }
+
+    static TemporaryRegistry *hive;
+    MessageBoxHandler previousHandler;
+};
+
+TemporaryRegistry *ReaderDelivery::hive = nullptr;
+
+} // namespace
+
+TEST_F(ReaderDelivery, TheLastReleaseInsideAHandlerEndsOnceTheReaderHasEnded)
+{
+    for (const bool hostInApartment : {false, true}) {
+        SCOPED_TRACE(hostInApartment ? "handler carried to the host's thread"
+                                     : "handler on the reader's thread");
+        const auto apartment = std::make_shared<PumpApartment>();
+        if (hostInApartment)
+            joinApartment(apartment);
+        Control control;
+        EventSink sink(control.dispatch);
+        advise(control.dispatch, &sink);
+        Signal gone;
+        {
+            auto port = control.attachFakePort();
+            port->onDestroyed = [&] { gone.raise(apartment); };
+            ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+            sink.onEvent = [&] {
+                if (control.dispatch) {
+                    control.dispatch->Release();
+                    control.dispatch = nullptr;
+                }
+            };
+            port->offer("a");
+        }
+        if (hostInApartment)
+            EXPECT_TRUE(apartment->pumpUntil([&] { return gone.isRaised(); }, std::chrono::seconds(20)));
+        else
+            EXPECT_TRUE(gone.wait());
+        EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS})) << "nothing after the last release";
+        EXPECT_EQ(sink.references, 1u) << "the sink was let go";
+        ASSERT_EQ(sink.threads.size(), 1u);
+        EXPECT_EQ(sink.threads[0] == std::this_thread::get_id(), hostInApartment);
+        leaveApartment();
+    }
+}
+
+TEST_F(ReaderDelivery, ACloseFromTheHostWaitsForTheHandlerOnTheReaderAndNothingFollowsIt)
+{
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink); // made outside any apartment: called on the reader
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    const auto apartment = std::make_shared<PumpApartment>();
+    joinApartment(apartment);
+
+    enum Phase { Open, Closed, Reopened };
+    std::atomic<Phase> phase{Open};
+    std::atomic<int> eventsWhileClosed{0};
+    std::atomic<bool> closeHadReturned{true};
+    Overlap overlap;
+    Signal entered;
+    sink.onEvent = [&] {
+        overlap.enter();
+        if (phase == Closed)
+            ++eventsWhileClosed;
+        if (!entered.isRaised()) {
+            entered.raise();
+            waitForTheHostToPump(apartment);
+            closeHadReturned = phase != Open;
+        }
+        overlap.leave();
+    };
+    port->offer("a");
+    ASSERT_TRUE(entered.wait());
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    phase = Closed;
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    phase = Reopened;
+    port->deliver("b");
+    apartment->runPending(); // frees a handler still waiting, should the close not have waited
+
+    EXPECT_FALSE(closeHadReturned) << "the close returned before the handler";
+    EXPECT_EQ(eventsWhileClosed, 0);
+    EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
+    EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS, CD}))
+        << "CD comes from the new reader only: the closed one raised nothing more";
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+}
+
+TEST_F(ReaderDelivery, ACloseInsideAHandlerEndsTheEventsAndTheReadersUseOfThePipes)
+{
+    const struct
+    {
+        const char *what;
+        bool failedRead; // the event comes from a failed read (lines down), else from a good one (up)
+        std::vector<std::int16_t> events;
+    } cases[] = {
+        {"lines going up", false, {CTS}},
+        {"lines going down", true, {CTS, CD, CTS}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Control control;
+        EventSink sink(control.dispatch);
+        EventConnection connection(control.dispatch, &sink);
+        auto port = control.attachFakePort();
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        if (c.failedRead)
+            port->deliver("a");
+        Signal closed;
+        sink.onEvent = [&] {
+            if (closed.isRaised())
+                return;
+            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK) << "returns at once";
+            closed.raise();
+        };
+        if (c.failedRead) {
+            const std::lock_guard lock(port->mutex);
+            port->outcomes.push_back(false);
+            port->changed.notify_all();
+        } else {
+            port->offer("b");
+        }
+        ASSERT_TRUE(closed.wait());
+        // Opening again waits until the closed reader has ended.
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        EXPECT_EQ(sink.commEvents, c.events);
+        EXPECT_EQ(port->readOpens, 2) << "the closed reader did not open the read pipe again";
+        EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    }
+}
+
+TEST_F(ReaderDelivery, AReopenRightAfterACloseInsideAHandlerWaitsForTheClosedReader)
+{
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink);
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    const auto apartment = std::make_shared<PumpApartment>();
+    joinApartment(apartment);
+
+    Overlap overlap;
+    Signal closed;
+    sink.onEvent = [&] {
+        overlap.enter();
+        if (!closed.isRaised()) {
+            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+            closed.raise();
+            waitForTheHostToPump(apartment); // the host reopens meanwhile
+        }
+        overlap.leave();
+    };
+    port->offer("a");
+    ASSERT_TRUE(closed.wait());
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    port->deliver("b");
+    EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
+    EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS, CD}));
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+}
+
+TEST_F(ReaderDelivery, OutBufferCountIsZeroAfterAnOutputInsideTheBreakEventOfALongOne)
+{
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink);
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    port->writeSucceeds = false;
+    sink.onEvent = [&] {
+        if (sink.commEvents.size() == 1)
+            control.put(Output, Variant::ofText(u"0123456789"));
+    };
+    control.put(Output, Variant::ofText(std::u16string(40000, u'x')));
+    EXPECT_EQ(control.number(OutBufferCount), 0);
+    control.put(Output, Variant::ofText(u"abc"));
+    EXPECT_EQ(control.number(OutBufferCount), 0);
+    EXPECT_EQ(sink.outBufferCounts, (std::vector<std::int16_t>{32767, 32767, 3}))
+        << "each break event sees the count of the writes in progress, at most 32767";
+}
