@@ -18,25 +18,21 @@ constexpr std::chrono::milliseconds failurePause(100);
 
 } // namespace
 
-// Sets CommEvent and raises OnComm, unless the reader has been stopped: a
-// stopped reader changes nothing more and calls no sink, not even between the
-// sinks of one raising. False when stopped.
+// Sets CommEvent and raises OnComm; a reader stopped meanwhile calls no
+// further sink. False when the reader has been stopped.
 bool UsbComm::raiseEvent(Reader &reader, std::int16_t event)
 {
-    if (reader.m_KillTheReadThread)
-        return false;
     commEvent_ = event;
     if (fireEvents_)
         commEvents_.raise(DISPID_OnComm, [&reader] { return !reader.m_KillTheReadThread; });
     return !reader.m_KillTheReadThread;
 }
 
-// Sets a line's flag and raises its event; a stopped reader changes nothing.
+// Sets a line's flag and raises its event; false when the reader has been
+// stopped, so that a closed reader changes no further line.
 bool UsbComm::changeLine(Reader &reader, std::atomic<std::int32_t> &flag, std::int32_t value,
                          std::int16_t event)
 {
-    if (reader.m_KillTheReadThread)
-        return false;
     flag = value;
     return raiseEvent(reader, event);
 }
@@ -47,8 +43,7 @@ void UsbComm::raiseLinesUp(Reader &reader)
         return;
     if (!cdFlag_ && !changeLine(reader, cdFlag_, 1, comEvCD))
         return;
-    if (!reader.m_KillTheReadThread)
-        dsrFlag_ = 1; // silently
+    dsrFlag_ = 1; // silently
 }
 
 void UsbComm::raiseLinesDown(Reader &reader)

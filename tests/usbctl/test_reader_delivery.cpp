@@ -212,15 +212,18 @@ TEST_F(ReaderDelivery, ACloseInsideAHandlerEndsTheEventsAndTheReadersUseOfThePip
         const char *what;
         bool failedRead; // the event comes from a failed read (lines down), else from a good one (up)
         std::vector<std::int16_t> events;
+        std::vector<std::int16_t> secondSinkEvents; // connected after the one that closes
     } cases[] = {
-        {"lines going up", false, {CTS}},
-        {"lines going down", true, {CTS, CD, CTS}},
+        {"lines going up", false, {CTS}, {}},
+        {"lines going down", true, {CTS, CD, CTS}, {CTS, CD}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Control control;
         EventSink sink(control.dispatch);
+        EventSink second(control.dispatch);
         EventConnection connection(control.dispatch, &sink);
+        EventConnection secondConnection(control.dispatch, &second);
         auto port = control.attachFakePort();
         ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
         if (c.failedRead)
@@ -243,6 +246,7 @@ TEST_F(ReaderDelivery, ACloseInsideAHandlerEndsTheEventsAndTheReadersUseOfThePip
         // Opening again waits until the closed reader has ended.
         ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
         EXPECT_EQ(sink.commEvents, c.events);
+        EXPECT_EQ(second.commEvents, c.secondSinkEvents) << "no call after the close, not even to the next sink";
         EXPECT_EQ(port->readOpens, 2) << "the closed reader did not open the read pipe again";
         EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
     }
