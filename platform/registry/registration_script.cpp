@@ -41,7 +41,11 @@ void unregisterKey(Hive &hive, const std::string &parent, const ScriptKey &key)
     }
     for (const ScriptKey &subkey : key.subkeys)
         unregisterKey(hive, path, subkey);
-    if (key.removal == Removal::Remove && hive.subkeys(path).empty())
+    if (!hive.subkeys(path).empty())
+        return;
+    const Hive::Values *values = hive.values(path);
+    // A shared key that registration made for this script alone goes too.
+    if (key.removal == Removal::Remove || (values && values->empty()))
         hive.deleteKey(path);
 }
 

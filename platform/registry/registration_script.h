@@ -13,7 +13,7 @@ namespace zel::registry {
 
 enum class Removal {
     Remove,      // taken out on unregistration, unless someone else put subkeys under it
-    NeverRemove, // shared key such as CLSID: left in place
+    NeverRemove, // shared key such as CLSID: left in place while anything else is in it
     ForceRemove, // taken out with everything below it; also cleared before registering
 };
 

@@ -3,6 +3,8 @@
 #include "registry/registry.h"
 
 #include <dlfcn.h>
+#include <fstream>
+#include <map>
 #include <thread>
 
 using namespace zel::com;
@@ -642,6 +644,26 @@ TEST_F(UsbControl, RegistrationWritesTheScriptAndUnregistrationFollowsItsRules)
     IUnknown *object = nullptr;
     EXPECT_EQ(CoCreateInstance(usb::CLSID_UsbComm, nullptr, IID_IUnknown, reinterpret_cast<void **>(&object)),
               REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(UsbControl, UnregistrationLeavesAnEmptyHiveEmpty)
+{
+    TemporaryRegistry own;
+    const auto hiveFiles = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : std::filesystem::directory_iterator(own.folder()))
+            if (entry.path().extension() == ".reg") {
+                std::ifstream file(entry.path(), std::ios::binary);
+                files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(file), {});
+            }
+        return files;
+    };
+    ASSERT_EQ(runProcess(quoted(ZEL_REGSVR) + " -u " + quoted(ZEL_USB_LIBRARY)).exitCode, 0);
+    EXPECT_EQ(hiveFiles(), (std::map<std::string, std::string>{{"classes.reg", ""}})) << "never registered";
+    ASSERT_EQ(runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_LIBRARY)).exitCode, 0);
+    ASSERT_NE(hiveFiles().at("classes.reg"), "");
+    ASSERT_EQ(runProcess(quoted(ZEL_REGSVR) + " -u " + quoted(ZEL_USB_LIBRARY)).exitCode, 0);
+    EXPECT_EQ(hiveFiles(), (std::map<std::string, std::string>{{"classes.reg", ""}})) << "registered, then not";
 }
 
 TEST_F(UsbControl, AFailureWhileBuildingErrorInformationStillReturnsTheError)
