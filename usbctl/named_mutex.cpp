@@ -137,7 +137,11 @@ std::filesystem::path defaultLockFolder()
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/')
         return std::filesystem::path(runtime) / "kvusb";
-    return std::filesystem::temp_directory_path() / ("kvusb-" + std::to_string(geteuid()));
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error)
+        return {}; // no folder: creating a mutex in it fails, and the port shows why
+    return temporary / ("kvusb-" + std::to_string(geteuid()));
 }
 
 } // namespace zel::usb

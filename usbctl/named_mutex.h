@@ -41,7 +41,7 @@ private:
 };
 
 // The per-user folder for the lock files: $XDG_RUNTIME_DIR/kvusb, or
-// kvusb-<uid> in the system's temporary folder.
+// kvusb-<uid> in the system's temporary folder; empty when neither exists.
 std::filesystem::path defaultLockFolder();
 
 } // namespace zel::usb

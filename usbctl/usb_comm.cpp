@@ -90,6 +90,9 @@ HRESULT UsbComm::create(const IID &iid, void **object)
         control = new UsbComm;
     } catch (const std::bad_alloc &) {
         return E_OUTOFMEMORY;
+    } catch (const std::system_error &error) { // the port has no stop event
+        showMessageBox({"KvUsb - CUsbPort", error.code().message(), MessageIcon::Information, MessageButtons::Ok});
+        return E_FAIL;
     }
     const HRESULT answered = control->QueryInterface(iid, object);
     control->Release();

@@ -13,14 +13,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace zel::test {
 
 // The registered control, its settings and the printer. The printer answers
-// by `rules`; its scan script is set by the test.
+// by `rules`; its scan script is set by the test. With allLinks it also
+// serves TCP and a pseudo-terminal.
 struct PrinterOnFakeNode
 {
-    explicit PrinterOnFakeNode(std::vector<sim::Rule> rules)
+    explicit PrinterOnFakeNode(std::vector<sim::Rule> rules, bool allLinks = false)
     {
         const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_LIBRARY));
         EXPECT_EQ(registered.exitCode, 0) << registered.output;
@@ -28,7 +30,8 @@ struct PrinterOnFakeNode
             .setValue(registry::Root::CurrentUser, "Software\\Quelto\\KvUsb", "DeviceRoot",
                       registry::Value::string(printerRoot.path().toStdString()));
         sim::PrinterOptions options;
-        options.tcp = false;
+        options.tcp = allLinks;
+        options.pseudoTerminal = allLinks;
         options.usbRoot = printerRoot.path().toStdString();
         options.rules = std::move(rules);
         printer = std::make_unique<sim::VirtualPrinter>(options);
