@@ -11,7 +11,6 @@ namespace zel::usb {
 
 namespace {
 
-constexpr std::size_t readSize = 4096;
 constexpr std::chrono::milliseconds throttlePause(1000);
 constexpr std::chrono::milliseconds idlePause(10);
 constexpr std::chrono::milliseconds failurePause(100);

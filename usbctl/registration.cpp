@@ -1,26 +1,42 @@
 #include "registration.h"
 
+#include "com/interfaces.h"
+#include "type_library.h"
+
 namespace zel::usb {
 
 using registry::Removal;
 using registry::Script;
 
+namespace {
+
+// Read when a script is first built, after every identifier is made.
+std::string classId()
+{
+    return com::formatGuid(CLSID_UsbComm);
+}
+
+std::string libraryId()
+{
+    return com::formatGuid(LIBID_KVUSBLib);
+}
+
+const std::string version(typeLibraryVersion);
+
+} // namespace
+
 const Script &controlRegistrationScript()
 {
     static const Script script = {
-        {"KvUSB.UsbComm.1",
-         {{"", "UsbComm Class"}},
-         Removal::Remove,
-         {{"CLSID", {{"", "{BE8F8F0D-7214-11D6-A9FB-00D0B7A01BA4}"}}}}},
+        {"KvUSB.UsbComm.1", {{"", "UsbComm Class"}}, Removal::Remove, {{"CLSID", {{"", classId()}}}}},
         {"KvUSB.UsbComm",
          {{"", "UsbComm Class"}},
          Removal::Remove,
-         {{"CLSID", {{"", "{BE8F8F0D-7214-11D6-A9FB-00D0B7A01BA4}"}}},
-          {"CurVer", {{"", "KvUSB.UsbComm.1"}}}}},
+         {{"CLSID", {{"", classId()}}}, {"CurVer", {{"", "KvUSB.UsbComm.1"}}}}},
         {"CLSID",
          {},
          Removal::NeverRemove,
-         {{"{BE8F8F0D-7214-11D6-A9FB-00D0B7A01BA4}",
+         {{classId(),
            {{"", "UsbComm Class"}},
            Removal::ForceRemove,
            {
@@ -32,8 +48,8 @@ const Script &controlRegistrationScript()
                {"Insertable", {}, Removal::ForceRemove},
                {"ToolboxBitmap32", {{"", "%MODULE%, 101"}}, Removal::ForceRemove},
                {"MiscStatus", {{"", "0"}}, Removal::Remove, {{"1", {{"", "132497"}}}}},
-               {"TypeLib", {{"", "{BE8F8F00-7214-11D6-A9FB-00D0B7A01BA4}"}}},
-               {"Version", {{"", "1.0"}}},
+               {"TypeLib", {{"", libraryId()}}},
+               {"Version", {{"", version}}},
            }}}},
     };
     return script;
@@ -45,11 +61,11 @@ const Script &typeLibraryRegistrationScript()
         {"TypeLib",
          {},
          Removal::NeverRemove,
-         {{"{BE8F8F00-7214-11D6-A9FB-00D0B7A01BA4}",
+         {{libraryId(),
            {},
            Removal::Remove,
-           {{"1.0",
-             {{"", "Quelto USB Control"}},
+           {{version,
+             {{"", std::string(typeLibraryHelpString)}},
              Removal::ForceRemove,
              {{"0", {}, Removal::Remove, {{"linux", {{"", "%MODULE%"}}}}},
               {"FLAGS", {{"", "0"}}},
@@ -57,14 +73,14 @@ const Script &typeLibraryRegistrationScript()
         {"Interface",
          {},
          Removal::NeverRemove,
-         {{"{BE8F8F0C-7214-11D6-A9FB-00D0B7A01BA4}",
+         {{com::formatGuid(IID_IUsbComm),
            {{"", "IUsbComm"}},
            Removal::ForceRemove,
-           {{"TypeLib", {{"", "{BE8F8F00-7214-11D6-A9FB-00D0B7A01BA4}"}, {"Version", "1.0"}}}}},
-          {"{BE8F8F0E-7214-11D6-A9FB-00D0B7A01BA4}",
+           {{"TypeLib", {{"", libraryId()}, {"Version", version}}}}},
+          {com::formatGuid(DIID__IUsbCommEvents),
            {{"", "_IUsbCommEvents"}},
            Removal::ForceRemove,
-           {{"TypeLib", {{"", "{BE8F8F00-7214-11D6-A9FB-00D0B7A01BA4}"}, {"Version", "1.0"}}}}}}},
+           {{"TypeLib", {{"", libraryId()}, {"Version", version}}}}}}},
     };
     return script;
 }

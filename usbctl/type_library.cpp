@@ -12,8 +12,6 @@ const GUID LIBID_KVUSBLib = guid("{BE8F8F00-7214-11D6-A9FB-00D0B7A01BA4}");
 const IID IID_IUsbComm = guid("{BE8F8F0C-7214-11D6-A9FB-00D0B7A01BA4}");
 const CLSID CLSID_UsbComm = guid("{BE8F8F0D-7214-11D6-A9FB-00D0B7A01BA4}");
 const IID DIID__IUsbCommEvents = guid("{BE8F8F0E-7214-11D6-A9FB-00D0B7A01BA4}");
-const GUID GUID_HandshakeConstants = guid("{312392E7-6477-4A49-B6C2-E974CEC7AF9F}");
-const GUID GUID_ErrorConstants = guid("{33A528EF-84D2-4A56-9356-1D3FE786B0A2}");
 
 namespace {
 
@@ -102,78 +100,45 @@ using L = std::int32_t;
 using C = IUsbComm;
 
 const std::array<MemberInfo, 20> members = {{
-    {1, u"VersionString", VT_BSTR, "Get DLL version string.", false, get<BSTR, &C::get_VersionString>,
-     nullptr, nullptr},
-    {2, u"PortOpen", VT_BOOL, "Sets/returns the state of the communications port (open or closed).", false,
+    {1, u"VersionString", "Get DLL version string.", get<BSTR, &C::get_VersionString>, nullptr, nullptr},
+    {2, u"PortOpen", "Sets/returns the state of the communications port (open or closed).",
      getBool<&C::get_PortOpen>, putBool<&C::put_PortOpen>, nullptr},
-    {3, u"InBufferCount", VT_I2, "Returns/clears the number of characters waiting in the receive buffer.",
-     false, get<S, &C::get_InBufferCount>, put<S, &C::put_InBufferCount>, nullptr},
-    {4, u"InBufferSize", VT_I2, "Sets/returns the size of the receive buffer in bytes.", false,
+    {3, u"InBufferCount", "Returns/clears the number of characters waiting in the receive buffer.",
+     get<S, &C::get_InBufferCount>, put<S, &C::put_InBufferCount>, nullptr},
+    {4, u"InBufferSize", "Sets/returns the size of the receive buffer in bytes.",
      get<S, &C::get_InBufferSize>, put<S, &C::put_InBufferSize>, nullptr},
-    {5, u"InputLen", VT_I2,
-     "Sets/returns the number of characters the Input property reads from the receive buffer.", false,
+    {5, u"InputLen",
+     "Sets/returns the number of characters the Input property reads from the receive buffer.",
      get<S, &C::get_InputLen>, put<S, &C::put_InputLen>, nullptr},
-    {6, u"CommPort", VT_I2, "NOT USED - Returns/sets the communications port number.", false,
-     get<S, &C::get_CommPort>, put<S, &C::put_CommPort>, nullptr},
-    {7, u"CDTimeout", VT_I4,
-     "Returns/sets the maximum amount of time the control waits for the Carrier Detect signal.", false,
+    {6, u"CommPort", "NOT USED - Returns/sets the communications port number.", get<S, &C::get_CommPort>,
+     put<S, &C::put_CommPort>, nullptr},
+    {7, u"CDTimeout",
+     "Returns/sets the maximum amount of time the control waits for the Carrier Detect signal.",
      get<L, &C::get_CDTimeout>, put<L, &C::put_CDTimeout>, nullptr},
-    {8, u"CDHolding", VT_BOOL, "Determines whether the carrier is present.", false,
-     getBool<&C::get_CDHolding>, nullptr, nullptr},
-    {9, u"OutBufferSize", VT_I2, "Returns/sets the size of the transmit buffer in characters.", false,
+    {8, u"CDHolding", "Determines whether the carrier is present.", getBool<&C::get_CDHolding>, nullptr,
+     nullptr},
+    {9, u"OutBufferSize", "Returns/sets the size of the transmit buffer in characters.",
      get<S, &C::get_OutBufferSize>, put<S, &C::put_OutBufferSize>, nullptr},
-    {10, u"Input", VT_VARIANT, "Returns and removes a string of characters from the receive buffer.", false,
-     getInput, nullptr, nullptr},
-    {11, u"Output", VT_VARIANT, "Writes a string of characters to the transmit buffer.", false, nullptr,
-     putOutput, nullptr},
-    {12, u"RThreshold", VT_I2, "Returns/sets the number of characters to receive.", false,
-     get<S, &C::get_RThreshold>, put<S, &C::put_RThreshold>, nullptr},
-    {13, u"Settings", VT_BSTR,
-     "NOT USED - Returns/sets the baud rate, parity, data bit, and stop bit parameters.", false,
+    {10, u"Input", "Returns and removes a string of characters from the receive buffer.", getInput, nullptr,
+     nullptr},
+    {11, u"Output", "Writes a string of characters to the transmit buffer.", nullptr, putOutput, nullptr},
+    {12, u"RThreshold", "Returns/sets the number of characters to receive.", get<S, &C::get_RThreshold>,
+     put<S, &C::put_RThreshold>, nullptr},
+    {13, u"Settings", "NOT USED - Returns/sets the baud rate, parity, data bit, and stop bit parameters.",
      get<BSTR, &C::get_Settings>, put<BSTR, &C::put_Settings>, nullptr},
-    {14, u"SThreshold", VT_I2,
-     "Returns/sets the minimum number of characters allowable in the transmit buffer.", false,
+    {14, u"SThreshold", "Returns/sets the minimum number of characters allowable in the transmit buffer.",
      get<S, &C::get_SThreshold>, put<S, &C::put_SThreshold>, nullptr},
-    {15, u"OutBufferCount", VT_I2, "Returns the number of characters waiting in the transmit buffer.", false,
+    {15, u"OutBufferCount", "Returns the number of characters waiting in the transmit buffer.",
      get<S, &C::get_OutBufferCount>, put<S, &C::put_OutBufferCount>, nullptr},
-    {16, u"CommEvent", VT_I2, "Returns the most recent communication event or error.", false,
-     get<S, &C::get_CommEvent>, put<S, &C::put_CommEvent>, nullptr},
-    {17, u"DSRHolding", VT_BOOL, "Returns the state of the Data Set Ready line", false,
-     getBool<&C::get_DSRHolding>, nullptr, nullptr},
-    {18, u"CTSHolding", VT_BOOL, "Returns the state of the Clear to Send signal", false,
-     getBool<&C::get_CTSHolding>, nullptr, nullptr},
-    {19, u"Handshaking", VT_I4, "Sets/returns the hardware handshaking protocol.", false,
+    {16, u"CommEvent", "Returns the most recent communication event or error.", get<S, &C::get_CommEvent>,
+     put<S, &C::put_CommEvent>, nullptr},
+    {17, u"DSRHolding", "Returns the state of the Data Set Ready line", getBool<&C::get_DSRHolding>, nullptr,
+     nullptr},
+    {18, u"CTSHolding", "Returns the state of the Clear to Send signal", getBool<&C::get_CTSHolding>, nullptr,
+     nullptr},
+    {19, u"Handshaking", "Sets/returns the hardware handshaking protocol.",
      get<HandshakeConstants, &C::get_Handshaking>, put<HandshakeConstants, &C::put_Handshaking>, nullptr},
-    {20, u"AboutBox", VT_EMPTY, "", true, nullptr, nullptr, aboutBox},
-}};
-
-const std::array<TypeInfoText, 8> texts = {{
-    {"KVUSBLib", "Quelto USB Control"},
-    {"IUsbComm", "Dispatch interface for Quelto USB Control"},
-    {"_IUsbCommEvents", "Event interface for Quelto USB Control"},
-    {"UsbComm", "Quelto UsbComm Class"},
-    {"HandshakeConstants", "Quelto USB Control Handshake Constants"},
-    {"ErrorConstants", "Error Constants"},
-    {"OnCommConstants", "OnComm Constants."},
-    {"OnComm", "Occurs whenever the value of the CommEvent property changes."},
-}};
-
-const std::array<EnumerationMember, 15> enumerations = {{
-    {"HandshakeConstants", "comNone", comNone},
-    {"HandshakeConstants", "comXOnXoff", comXOnXoff},
-    {"HandshakeConstants", "comRTS", comRTS},
-    {"HandshakeConstants", "comRTSXOnXOff", comRTSXOnXOff},
-    {"ErrorConstants", "comEventBreak", comEventBreak},
-    {"ErrorConstants", "comPortAlreadyOpen", comPortAlreadyOpen},
-    {"ErrorConstants", "comNoOpen", comNoOpen},
-    {"ErrorConstants", "comPortNotOpen", comPortNotOpen},
-    {"OnCommConstants", "comEvSend", comEvSend},
-    {"OnCommConstants", "comEvReceive", comEvReceive},
-    {"OnCommConstants", "comEvCTS", comEvCTS},
-    {"OnCommConstants", "comEvDSR", comEvDSR},
-    {"OnCommConstants", "comEvCD", comEvCD},
-    {"OnCommConstants", "comEvRing", comEvRing},
-    {"OnCommConstants", "comEvEOF", comEvEOF},
+    {20, u"AboutBox", "", nullptr, nullptr, aboutBox},
 }};
 
 char16_t lowered(char16_t c)
@@ -208,16 +173,6 @@ const MemberInfo *memberByName(std::u16string_view name)
             return &member;
     }
     return nullptr;
-}
-
-std::span<const TypeInfoText> typeLibraryTexts()
-{
-    return texts;
-}
-
-std::span<const EnumerationMember> enumerationMembers()
-{
-    return enumerations;
 }
 
 } // namespace zel::usb

@@ -1,6 +1,6 @@
-// The control's type library as data: its identifiers, the members of
-// IUsbComm with their DISPIDs, types and help strings, the enumerations, and
-// how a late-bound call reaches each member.
+// The control's type library as data: the members of IUsbComm with their
+// DISPIDs and help strings, how a late-bound call reaches each member, and
+// what its registration names.
 #pragma once
 
 #include "usb_comm_interface.h"
@@ -19,9 +19,7 @@ struct MemberInfo
 {
     com::DISPID id;
     std::u16string_view name;
-    com::VARTYPE type; // of the property; VT_EMPTY for a method
     std::string_view helpString;
-    bool hidden;
     PropertyGetter get; // null when there is no get
     PropertyPutter put; // null when there is no put
     MethodCaller call;  // null for a property
@@ -32,26 +30,8 @@ std::span<const MemberInfo> usbCommMembers();
 const MemberInfo *memberById(com::DISPID id);
 const MemberInfo *memberByName(std::u16string_view name); // without regard to case
 
-struct TypeInfoText
-{
-    std::string_view name;
-    std::string_view helpString;
-};
-
-// The library, its interfaces, class, enumerations and the event method, in that order.
-std::span<const TypeInfoText> typeLibraryTexts();
-
-struct EnumerationMember
-{
-    std::string_view type;
-    std::string_view name;
-    std::int32_t value;
-};
-std::span<const EnumerationMember> enumerationMembers();
-
 constexpr com::DISPID DISPID_OnComm = 1;
-constexpr std::uint16_t typeLibraryMajor = 1;
-constexpr std::uint16_t typeLibraryMinor = 0;
-constexpr com::LCID typeLibraryLocale = 0x0409;
+constexpr std::string_view typeLibraryVersion = "1.0";
+constexpr std::string_view typeLibraryHelpString = "Quelto USB Control";
 
 } // namespace zel::usb

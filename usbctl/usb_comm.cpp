@@ -21,8 +21,6 @@ using namespace com;
 
 namespace {
 
-constexpr std::size_t readSize = 4096;
-
 VARIANT_BOOL asBool(std::int32_t flag)
 {
     return flag ? VARIANT_TRUE : VARIANT_FALSE;

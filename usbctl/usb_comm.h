@@ -88,6 +88,8 @@ private:
     UsbComm();
     ~UsbComm();
 
+    static constexpr std::size_t readSize = 4096; // what each read asks for
+
     // Counts the object in the module from its first member's construction
     // to its last member's destruction.
     struct ModuleUse

@@ -16,8 +16,6 @@ extern const com::GUID LIBID_KVUSBLib;
 extern const com::IID IID_IUsbComm;
 extern const com::CLSID CLSID_UsbComm;
 extern const com::IID DIID__IUsbCommEvents;
-extern const com::GUID GUID_HandshakeConstants;
-extern const com::GUID GUID_ErrorConstants;
 
 enum HandshakeConstants : std::int32_t { comNone = 0, comXOnXoff = 1, comRTS = 2, comRTSXOnXOff = 3 };
 
