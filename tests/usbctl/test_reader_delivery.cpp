@@ -25,10 +25,11 @@ public:
     void raise(const std::shared_ptr<Apartment> &wake = nullptr)
     {
         {
+            // Notified under the lock: the waiter may destroy the signal as soon as it sees it raised.
             const std::lock_guard lock(mutex_);
             raised_ = true;
+            changed_.notify_all();
         }
-        changed_.notify_all();
         if (wake)
             wake->post([] {});
     }
