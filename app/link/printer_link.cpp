@@ -1,6 +1,7 @@
 #include "printer_link.h"
 
 #include "link_error.h"
+#include "scope_end.h"
 
 #include <algorithm>
 #include <charconv>
@@ -201,13 +202,8 @@ void PrinterLink::ReconnectAfterReset()
     if (iCommMode_ != CommMode::Ethernet || reconnecting_)
         return;
     reconnecting_ = true;
-    try {
-        openAtRetryPoint();
-    } catch (...) {
-        reconnecting_ = false;
-        throw;
-    }
-    reconnecting_ = false;
+    ScopeEnd end([this] { reconnecting_ = false; });
+    openAtRetryPoint();
 }
 
 bool PrinterLink::openAtRetryPoint()
