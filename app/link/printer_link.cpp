@@ -145,30 +145,33 @@ bool PrinterLink::ready()
 
 void PrinterLink::WaitForPrinter()
 {
-    timer1_.setInterval(fixedPauseMs);
-    timer1_.setEnabled(true);
-    waitUntilStopped(timer1_, services_.pump);
-
-    timer1_.setInterval(readyTimeoutMs);
-    timer1_.setEnabled(true);
-    while (timer1_.Enabled()) {
-        services_.pump.letEventsRun();
-        if (ready()) {
-            timer1_.setEnabled(false);
-            break;
-        }
-        services_.pump.waitForEvents(timer1_.remaining());
-    }
+    waitOnTimer1(fixedPauseMs, [] { return false; });
+    waitOnTimer1(readyTimeoutMs, [this] { return ready(); });
     timer1_.setInterval(fixedPauseMs);
 }
 
 void PrinterLink::WaitTime(std::int32_t lTime)
 {
     const std::int64_t ms = std::int64_t{lTime} * 100;
-    timer1_.setInterval(
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::int32_t>::max())));
+    waitOnTimer1(
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::int32_t>::max())),
+        [] { return false; });
+}
+
+bool PrinterLink::waitOnTimer1(std::int32_t intervalMs, const std::function<bool()> &done)
+{
+    timer1_.setInterval(intervalMs);
     timer1_.setEnabled(true);
-    waitUntilStopped(timer1_, services_.pump);
+    for (;;) {
+        services_.pump.letEventsRun();
+        if (done()) {
+            timer1_.setEnabled(false);
+            return true;
+        }
+        if (!timer1_.Enabled())
+            return false;
+        services_.pump.waitForEvents(timer1_.remaining());
+    }
 }
 
 void PrinterLink::waitStep()

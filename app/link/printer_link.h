@@ -16,6 +16,7 @@
 #include "transport.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zel {
@@ -75,6 +76,11 @@ public:
     void WaitForPrinter();
     // Waits lTime tenths of a second on Timer1.
     void WaitTime(std::int32_t lTime);
+
+    // Arms Timer1 with `intervalMs` and lets events run until `done` holds
+    // (Timer1 is then stopped) or Timer1 has run out; `done` is tested once
+    // more after the time is up. True when `done` held.
+    bool waitOnTimer1(std::int32_t intervalMs, const std::function<bool()> &done);
 
     // The shared one-shot timer; samples arm it and poll it with waitStep().
     OneShotTimer &Timer1() { return timer1_; }

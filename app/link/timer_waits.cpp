@@ -6,29 +6,19 @@ namespace zel {
 
 void pauseOnTimer1(PrinterLink &link, std::int32_t ms)
 {
-    link.Timer1().setInterval(ms);
-    link.Timer1().setEnabled(true);
-    while (link.Timer1().Enabled())
-        link.waitStep();
+    link.waitOnTimer1(ms, [] { return false; });
 }
 
 bool waitForReply(PrinterLink &link, std::int32_t intervalMs, const std::function<bool()> &giveUp)
 {
-    OneShotTimer &timer = link.Timer1();
-    timer.setInterval(intervalMs);
-    timer.setEnabled(true);
-    while (link.InputDataLen() == 0) {
-        link.letEventsRun();
-        if (!timer.Enabled())
-            return false;
-        if (giveUp && giveUp()) {
-            timer.setEnabled(false);
-            return false;
-        }
-        link.waitStep();
-    }
-    timer.setEnabled(false);
-    return true;
+    bool gaveUp = false;
+    const bool ended = link.waitOnTimer1(intervalMs, [&] {
+        if (link.InputDataLen() != 0)
+            return true;
+        gaveUp = giveUp && giveUp();
+        return gaveUp;
+    });
+    return ended && !gaveUp;
 }
 
 std::optional<std::uint8_t> readReplyByte(PrinterLink &link)

@@ -44,17 +44,7 @@ Bytes QueryPrinter(PrinterLink &link, const Bytes &sData, std::int16_t numBytes)
 {
     link.PurgeInComm();
     link.Transmit(sData);
-    OneShotTimer &timer = link.Timer1();
-    timer.setInterval(queryWaitMilliseconds);
-    timer.setEnabled(true);
-    while (timer.Enabled()) {
-        if (link.InputDataLen() >= numBytes) {
-            timer.setEnabled(false);
-            break;
-        }
-        link.waitStep();
-    }
-    if (link.InputDataLen() >= numBytes)
+    if (link.waitOnTimer1(queryWaitMilliseconds, [&] { return link.InputDataLen() >= numBytes; }))
         return printableAnswer(link.ReadData(numBytes));
     return Bytes(queryTimeoutText);
 }
