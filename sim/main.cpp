@@ -58,6 +58,7 @@ Answers:
                         (default 500)
   --micr-line TEXT      the MICR line of the MICR read answer: status 00, TEXT,
                         then CR (default ")021000021) 1234567890( 0101")
+  --late MS             every answer of the rules comes this much later
 
 Check scan:
   --no-scan             do not answer the start scan command
@@ -84,11 +85,13 @@ Rule notation, one rule per line:
   on <trigger> <answer> [| <answer> ...] [then silent]
   answer:  silent
         |  [after <n>ms] send <bytes> [; [after <n>ms] send <bytes> ...]
-           [cut <n>] [then close | then reset]
+           [cut <n>] [then close | then reset | then hang up]
 A rule answers each received command that begins with <trigger>; several
 answers are given in turn, the last one repeats unless "then silent" ends the
 rule. "cut n" sends only the first n bytes; "then close" closes the TCP
-connection after the answer, "then reset" resets it. Bytes are written as
+connection after the answer, "then reset" resets it, "then hang up" goes away
+from the link (a TCP connection closes, the serial line hangs up, the USB node
+is pulled out). Bytes are written as
 two-digit hex (1B), "quoted text", control names (ESC GS LF CR NUL ...) or
 single characters (@); '#' starts a comment. Examples:
   on 1D 49 40 A3 send A3 "3.05A"
@@ -96,6 +99,7 @@ single characters (@); '#' starts a comment. Examples:
   on 1B 76 send 00 | send 40 | send 00 then silent
   on 1D 40 31 silent
   on 1B 40 silent then close
+  on 1B 6D silent then hang up
 
 Printed on start, one line each: "tcp ADDR PORT", "serial PATH", "usb PATH".
 )";
@@ -105,6 +109,7 @@ struct CommandLine
     PrinterOptions options;
     PrinterIdentity identity;
     Milliseconds eraseDelay{500};
+    Milliseconds late{0};
     std::string micrLine = ")021000021) 1234567890( 0101";
     bool standardRules = true;
     std::vector<Rule> extraRules;
@@ -185,6 +190,8 @@ CommandLine parse(int argc, char **argv)
                 throw UsageError("the printer has no query " + text.substr(0, equals));
         } else if (option == "--erase-delay") {
             line.eraseDelay = Milliseconds(number(value(), option, 0, 3'600'000));
+        } else if (option == "--late") {
+            line.late = Milliseconds(number(value(), option, 0, 3'600'000));
         } else if (option == "--micr-line") {
             line.micrLine = value();
         } else if (option == "--no-scan") {
@@ -217,6 +224,7 @@ CommandLine parse(int argc, char **argv)
     if (line.standardRules)
         for (Rule &rule : standardRules(line.identity, line.eraseDelay, line.micrLine))
             line.options.rules.push_back(std::move(rule));
+    line.options.rules = answeredLate(std::move(line.options.rules), line.late);
     return line;
 }
 

@@ -168,8 +168,11 @@ private:
                 answer.after = AfterAnswer::Close;
             else if (at("reset"))
                 answer.after = AfterAnswer::Reset;
-            else
-                throw NotationError("expected 'close', 'reset' or 'silent' after 'then'");
+            else if (at("hang") && position_ + 1 < words_.size() && words_[position_ + 1] == "up") {
+                answer.after = AfterAnswer::HangUp;
+                ++position_;
+            } else
+                throw NotationError("expected 'close', 'reset', 'hang up' or 'silent' after 'then'");
             ++position_;
         }
         return answer;
@@ -239,6 +242,15 @@ std::vector<Rule> standardRules(const PrinterIdentity &identity, Milliseconds er
     rules.push_back(fixedRule("1D 40 31", Answer::bytes(parseBytes("01"), eraseDelay)));
     rules.push_back(fixedRule("1B 76", Answer::bytes(parseBytes("00"))));
     rules.push_back(fixedRule("1B 77 01", Answer::bytes(parseBytes("00") + micrLine + parseBytes("0D"))));
+    return rules;
+}
+
+std::vector<Rule> answeredLate(std::vector<Rule> rules, Milliseconds late)
+{
+    for (Rule &rule : rules)
+        for (Answer &answer : rule.answers)
+            if (!answer.pieces.empty())
+                answer.pieces.front().delay += late;
     return rules;
 }
 

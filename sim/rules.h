@@ -21,11 +21,13 @@ struct AnswerPiece
     Bytes bytes;
 };
 
-// What the printer does to the connection after an answer.
+// What the printer does to its link after an answer.
 enum class AfterAnswer {
     Nothing,
-    Close, // an orderly close of the connection
-    Reset, // a TCP reset: the connection is dropped without an orderly close
+    Close,  // an orderly close of a TCP connection
+    Reset,  // a TCP reset: the connection is dropped without an orderly close
+    HangUp, // the printer goes away: a TCP connection closes, the serial line
+            // hangs up, the USB node is pulled out
 };
 
 struct Answer
@@ -110,10 +112,15 @@ std::vector<Rule> standardRules(const PrinterIdentity &identity = {},
                                 Milliseconds eraseDelay = Milliseconds(500),
                                 const Bytes &micrLine = ")021000021) 1234567890( 0101");
 
+// The rules with every answer coming `late` later than they say, as from a
+// printer that is slow to answer anything.
+std::vector<Rule> answeredLate(std::vector<Rule> rules, Milliseconds late);
+
 // Reads rules written one per line:
 //   on <trigger> <answer> [| <answer> ...] [then silent]
 // where an answer is "silent" or pieces "[after <n>ms] send <bytes>" joined by
-// ";", optionally followed by "cut <n>" and "then close" or "then reset".
+// ";", optionally followed by "cut <n>" and "then close", "then reset" or
+// "then hang up".
 // Bytes and trigger are in the byte notation. Blank lines and '#' comments are
 // skipped. Throws NotationError naming the line.
 std::vector<Rule> parseRules(std::string_view text);

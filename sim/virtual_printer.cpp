@@ -173,6 +173,8 @@ private:
     void startTransfer(const ScanScript &scan);
     void plugUsbNode();
     void unplugUsbNode();
+    void openSerial();
+    void hangUpSerial();
     void serviceTransfer(ImageTransfer &transfer, short revents);
     void record(bool received, const Endpoint &endpoint, const Bytes &data);
     void recordEvent(PrinterEvent::Kind kind, int connection, std::string detail);
@@ -228,15 +230,8 @@ void VirtualPrinter::Engine::start()
             }
             openListener();
         }
-        if (options_.pseudoTerminal) {
-            serial_ = std::make_unique<PseudoTerminal>();
-            auto endpoint = std::make_unique<Endpoint>();
-            endpoint->link = LinkKind::PseudoTerminal;
-            endpoint->fd = serial_->masterDescriptor();
-            endpoints_.push_back(std::move(endpoint));
-            std::lock_guard lock(mutex_);
-            serialPath_ = serial_->slavePath();
-        }
+        if (options_.pseudoTerminal)
+            openSerial();
         if (!options_.usbRoot.empty())
             plugUsbNode();
         if (!options_.recordFile.empty()) {
@@ -400,6 +395,8 @@ const char *eventName(PrinterEvent::Kind kind)
         return "closed by the printer";
     case PrinterEvent::Kind::ResetByPrinter:
         return "reset by the printer";
+    case PrinterEvent::Kind::HungUp:
+        return "serial line hung up";
     case PrinterEvent::Kind::ImageConnected:
         return "image connection open";
     case PrinterEvent::Kind::ImageSent:
@@ -711,6 +708,30 @@ void VirtualPrinter::Engine::unplugUsbNode()
     usbTerminal_.reset();
 }
 
+void VirtualPrinter::Engine::openSerial()
+{
+    serial_ = std::make_unique<PseudoTerminal>();
+    auto endpoint = std::make_unique<Endpoint>();
+    endpoint->link = LinkKind::PseudoTerminal;
+    endpoint->fd = serial_->masterDescriptor();
+    endpoints_.push_back(std::move(endpoint));
+    std::lock_guard lock(mutex_);
+    serialPath_ = serial_->slavePath();
+}
+
+void VirtualPrinter::Engine::hangUpSerial()
+{
+    if (!serial_)
+        return;
+    for (auto &endpoint : endpoints_)
+        if (endpoint->link == LinkKind::PseudoTerminal)
+            endpoint->fd = -1; // the pseudo-terminal owns the descriptor
+    // Closing both of the printer's sides: a client's open port then reads a
+    // hang-up, as from a cable pulled out or a printer switched off.
+    serial_.reset();
+    recordEvent(PrinterEvent::Kind::HungUp, 0, {});
+}
+
 Endpoint *VirtualPrinter::Engine::find(LinkKind link, int id)
 {
     for (auto &endpoint : endpoints_)
@@ -756,9 +777,15 @@ void VirtualPrinter::Engine::flush(Endpoint &endpoint)
 
 void VirtualPrinter::Engine::finishEndpoint(Endpoint &endpoint, AfterAnswer how)
 {
-    // Only a TCP connection can be closed by the printer; a serial line or a
-    // USB node stays.
-    if (endpoint.link != LinkKind::Tcp || endpoint.fd < 0)
+    if (endpoint.fd < 0)
+        return;
+    if (how == AfterAnswer::HangUp && endpoint.link == LinkKind::PseudoTerminal)
+        return hangUpSerial();
+    if (how == AfterAnswer::HangUp && endpoint.link == LinkKind::UsbNode)
+        return unplugUsbNode();
+    // Otherwise only a TCP connection can be closed by the printer; a serial
+    // line or a USB node stays.
+    if (endpoint.link != LinkKind::Tcp)
         return;
     if (how == AfterAnswer::Reset) {
         const linger abort{1, 0};
@@ -1036,6 +1063,27 @@ void VirtualPrinter::unplugUsbNode()
 {
     Engine &engine = *engine_;
     engine.call([&engine] { engine.unplugUsbNode(); });
+}
+
+void VirtualPrinter::hangUpSerial()
+{
+    Engine &engine = *engine_;
+    engine.call([&engine] { engine.hangUpSerial(); });
+}
+
+void VirtualPrinter::reopenSerial()
+{
+    Engine &engine = *engine_;
+    if (!engine.options_.pseudoTerminal)
+        throw PrinterError("the printer serves no serial line");
+    engine.call([&engine] {
+        try {
+            engine.hangUpSerial();
+            engine.openSerial();
+        } catch (const std::system_error &error) {
+            throw PrinterError(error.what());
+        }
+    });
 }
 
 void VirtualPrinter::plugUsbNode()

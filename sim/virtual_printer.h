@@ -52,6 +52,7 @@ struct PrinterEvent
         PeerClosed, // the client closed its connection
         ClosedByPrinter,
         ResetByPrinter,
+        HungUp,         // the printer hung up the serial line
         ImageConnected, // the image push reached the host's image server
         ImageSent,      // all image bytes written (and closed, if so scripted)
         ImageFailed,    // the image push could not connect or write
@@ -123,6 +124,11 @@ public:
     // builds the tree anew on a new terminal (the node path stays).
     void unplugUsbNode();
     void plugUsbNode();
+    // The serial line hangs up: the pseudo-terminal is closed, so a client's
+    // open port reads a hang-up. Reopening serves a new pseudo-terminal (see
+    // pseudoTerminalPath()), as a printer switched on again.
+    void hangUpSerial();
+    void reopenSerial();
     // Bytes the printer sends unasked, on every open link.
     void send(Bytes data);
     // Connects to the host's image server now and sends header and image as
