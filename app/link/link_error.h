@@ -15,6 +15,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The connection stands but the printer did not answer in time; the text
+// says what it left unanswered.
+class PrinterSilent : public LinkError
+{
+public:
+    using LinkError::LinkError;
+};
+
 // A port could not be opened or set up. The numbers are those the link's
 // failure boxes know.
 class CommError : public std::runtime_error

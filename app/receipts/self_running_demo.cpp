@@ -112,12 +112,12 @@ void SelfRunningDemo::sendContactBlock()
 void SelfRunningDemo::waitForAnswer()
 {
     ScopeEnd rest([this] { link_.Timer1().setInterval(timerRestIntervalMs); });
-    const auto stopped = [this] { return abandoned_ || defs_.lDemoRunning != 1; };
-    if (waitForReply(link_, demoAnswerWaitMs, stopped))
+    // Stop does not end the wait: an answer that came after it would be read
+    // by the next job as its own.
+    if (waitForReply(link_, demoAnswerWaitMs, [this] { return abandoned_; }))
         return;
     throwIfAbandoned();
-    if (!stopped())
-        throw LinkError("The printer did not answer the paper status request within " +
+    throw PrinterSilent("The printer did not answer the paper status request within " +
                         std::to_string(demoAnswerWaitMs / 1000) + " seconds.");
 }
 

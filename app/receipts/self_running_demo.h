@@ -20,12 +20,13 @@ public:
     SelfRunningDemo(PrinterLink &link, GlobalDefs &defs);
 
     // "Start": ESC @ and the receipt station, lDemoRunning = 1, then goContin.
-    // Returns once the demo has ended. Throws LinkError when the link fails or
-    // the printer leaves a status request unanswered. lDemoRunning is 0 again
-    // on every way out.
+    // Returns once the demo has ended. Throws LinkError when the link fails,
+    // PrinterSilent when the printer leaves a status request unanswered.
+    // lDemoRunning is 0 again on every way out.
     void Start();
-    // "Stop": the cycle in progress finishes its receipt and sends its status
-    // request; then the demo ends without waiting for the answer.
+    // "Stop": the cycle in progress finishes its receipt and its wait for the
+    // answer to its status request (or the wait's time limit); then the demo
+    // ends, and only then can another job read from the printer.
     void Stop();
     // The window is closing: nothing more is sent, and a running Start
     // returns at once.

@@ -19,6 +19,8 @@ std::optional<Message> failureOf(const std::function<void()> &operation)
     try {
         operation();
         return std::nullopt;
+    } catch (const PrinterSilent &silent) {
+        return printerSilentMessage(silent.what());
     } catch (const LinkError &failure) {
         return linkFailureMessage(failure.what());
     } catch (const CommError &failure) {
@@ -28,12 +30,22 @@ std::optional<Message> failureOf(const std::function<void()> &operation)
     }
 }
 
+Message linkErrorBox(const std::string &text)
+{
+    return {text, "Printer Link Error", MessageIcon::Exclamation, MessageButtons::Ok};
+}
+
 } // namespace
 
 Message linkFailureMessage(const std::string &what)
 {
-    return {"The connection to the printer failed.\n" + what + "\nUse Comm Setup to connect again.",
-            "Printer Link Error", MessageIcon::Exclamation, MessageButtons::Ok};
+    return linkErrorBox("The connection to the printer failed.\n" + what +
+                        "\nUse Comm Setup to connect again.");
+}
+
+Message printerSilentMessage(const std::string &what)
+{
+    return linkErrorBox(what + "\nCheck the printer and its connection.");
 }
 
 Message jobFailureMessage(const std::string &what)

@@ -13,9 +13,10 @@ class PrintMessage;
 class Prompter;
 struct Message;
 
-// The box shown when the link fails during a job: a LinkError, or a
-// CommError of a USB control call.
+// The boxes shown when the link fails during a job: a LinkError or a
+// CommError of a USB control call, the printer silent (PrinterSilent).
 Message linkFailureMessage(const std::string &what);
+Message printerSilentMessage(const std::string &what);
 
 // The box shown when a job ends on any other exception.
 Message jobFailureMessage(const std::string &what);
@@ -23,7 +24,8 @@ Message jobFailureMessage(const std::string &what);
 // Runs `job` between PrtMsgStart and PrtMsgEnd. Returns false, doing
 // nothing, while the busy state is held. An exception from the job closes
 // the box and releases the busy state first, then shows one box:
-// linkFailureMessage for the link's errors, jobFailureMessage for the rest.
+// the link's box of its kind for the link's errors, jobFailureMessage for
+// the rest.
 bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void()> &job);
 
 // The same with `beforeBox` sent first: the busy state is held from its

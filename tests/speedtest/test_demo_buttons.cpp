@@ -88,6 +88,7 @@ TEST(DemoButtons, StartDisabledAndTheProgramBusyWhileTheDemoCycles)
 TEST(DemoButtons, OtherPrintButtonsAndASecondStartDoNothingWhileTheDemoRuns)
 {
     DemoButtonsRig rig;
+    rig.serial.answer(paperStatusRequest, hex("00"), 2s);
     rig.onStatusRequest(1, [] {});
     // During the first wait: Long Receipt and Start again, then Stop.
     rig.clock.after(1s, [&] {
@@ -99,17 +100,17 @@ TEST(DemoButtons, OtherPrintButtonsAndASecondStartDoNothingWhileTheDemoRuns)
     });
     rig.start->click();
     EXPECT_TRUE(test::compareWrites(demoStream(k360, 1), rig.serial.writes));
-    EXPECT_EQ(rig.clock.elapsed(), 1s);
+    EXPECT_EQ(rig.clock.elapsed(), 2s);
 }
 
-TEST(DemoButtons, StopBetweenReceiptsEndsTheDemoWithoutWaitingForTheAnswer)
+TEST(DemoButtons, StopBetweenReceiptsEndsTheDemoOnceTheAnswerCame)
 {
     DemoButtonsRig rig;
     rig.serial.answer(paperStatusRequest, hex("00"), 2s);
     rig.clock.after(3s, [&] { rig.stop->click(); }); // in the second cycle's wait
     rig.start->click();
     EXPECT_TRUE(test::compareWrites(demoStream(k360, 2), rig.serial.writes));
-    EXPECT_EQ(rig.clock.elapsed(), 3s);
+    EXPECT_EQ(rig.clock.elapsed(), 4s);
     EXPECT_TRUE(rig.start->isEnabled());
     EXPECT_FALSE(rig.busy.busy());
 }

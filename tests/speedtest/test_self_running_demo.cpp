@@ -115,16 +115,16 @@ TEST(SelfRunningDemo, EachCyclePurgesBeforeItsRequestAndNeverReadsTheAnswer)
     EXPECT_EQ(rig.rig.serial.waiting(), 1u);
 }
 
-TEST(SelfRunningDemo, StopWhileWaitingEndsTheDemoAtOnce)
+TEST(SelfRunningDemo, StopWhileWaitingEndsTheDemoWithTheAnswer)
 {
     // Answers come 500 ms after each request; Stop at 1200 ms falls into the
-    // third cycle's wait, which ends then instead of at 1500 ms.
+    // third cycle's wait, which still lasts until its answer at 1500 ms.
     DemoRig rig;
     rig.rig.serial.answer(paperStatusRequest, hex("00"), 500ms);
     rig.rig.clock.after(1200ms, [&] { rig.demo.Stop(); });
     rig.demo.Start();
     EXPECT_TRUE(test::compareWrites(demoStream(variantOf(allModels[0]), 3), rig.rig.serial.writes));
-    EXPECT_EQ(rig.rig.clock.elapsed(), 1200ms);
+    EXPECT_EQ(rig.rig.clock.elapsed(), 1500ms);
     EXPECT_EQ(rig.rig.serial.writes.back(), paperStatusRequest) << "nothing follows the last request";
 }
 
@@ -143,7 +143,7 @@ TEST(SelfRunningDemo, StopDuringAReceiptFinishesThatReceiptOnly)
         const test::StreamComparison result =
             test::compareWrites(demoStream(variantOf(allModels[0]), stopInCycle), rig.rig.serial.writes);
         EXPECT_TRUE(result) << "stop in cycle " << stopInCycle << ": " << result.report;
-        EXPECT_EQ(rig.rig.clock.elapsed(), (stopInCycle - 1) * 300ms) << "no wait after the last request";
+        EXPECT_EQ(rig.rig.clock.elapsed(), stopInCycle * 300ms) << "the last request's answer is waited for";
         EXPECT_EQ(rig.defs.lDemoRunning, 0);
     }
 }
