@@ -11,6 +11,8 @@ public:
     virtual void showHourglass() = 0;
     // Releases one hold; the arrow comes back when none is left.
     virtual void showArrow() = 0;
+    // A job or a wait holds the busy state.
+    virtual bool busy() const = 0;
 };
 
 // Shows the hourglass for as long as it lives, so a failure on the way

@@ -15,6 +15,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The connection to the printer is gone: the printer closed or reset it, or
+// the serial device hung up. The text says which.
+class ConnectionLost : public LinkError
+{
+public:
+    using LinkError::LinkError;
+};
+
 // The connection stands but the printer did not answer in time; the text
 // says what it left unanswered.
 class PrinterSilent : public LinkError

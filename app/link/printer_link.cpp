@@ -100,8 +100,22 @@ void PrinterLink::Transmit(const Bytes &sData)
 {
     while (CommIsBusy())
         services_.pump.waitForEvents(busyPollStep);
+    if (const auto lost = lostConnection())
+        reportLoss(*lost);
     if (Transport *transport = transportOfMode())
         transport->Transmit(sData);
+}
+
+std::optional<std::string> PrinterLink::lostConnection()
+{
+    Transport *transport = transportOfMode();
+    return transport != nullptr ? transport->lostConnection() : std::nullopt;
+}
+
+void PrinterLink::reportLoss(const std::string &why)
+{
+    lossReported_ = true;
+    throw ConnectionLost(why);
 }
 
 void PrinterLink::PurgeInComm()
@@ -160,6 +174,18 @@ void PrinterLink::WaitTime(std::int32_t lTime)
 
 bool PrinterLink::waitOnTimer1(std::int32_t intervalMs, const std::function<bool()> &done)
 {
+    return waitOn(intervalMs, done, false);
+}
+
+bool PrinterLink::awaitAnswer(std::int32_t intervalMs, const std::function<bool()> &answered)
+{
+    ++answerWaits_;
+    ScopeEnd end([this] { --answerWaits_; });
+    return waitOn(intervalMs, answered, true);
+}
+
+bool PrinterLink::waitOn(std::int32_t intervalMs, const std::function<bool()> &done, bool forAnswer)
+{
     timer1_.setInterval(intervalMs);
     timer1_.setEnabled(true);
     for (;;) {
@@ -168,6 +194,11 @@ bool PrinterLink::waitOnTimer1(std::int32_t intervalMs, const std::function<bool
             timer1_.setEnabled(false);
             return true;
         }
+        if (forAnswer)
+            if (const auto lost = lostConnection()) {
+                timer1_.setEnabled(false);
+                reportLoss(*lost);
+            }
         if (!timer1_.Enabled())
             return false;
         services_.pump.waitForEvents(timer1_.remaining());
@@ -201,8 +232,10 @@ void PrinterLink::OpenComm()
 void PrinterLink::ReconnectAfterReset()
 {
     // A second reset while the new connection is being made must not start
-    // an attempt inside the attempt.
-    if (iCommMode_ != CommMode::Ethernet || reconnecting_)
+    // an attempt inside the attempt. A job that uses the link ends with the
+    // lost connection rather than carry on over a new one.
+    if (iCommMode_ != CommMode::Ethernet || reconnecting_ || answerWaits_ > 0 || lossReported_ ||
+        services_.busy.busy())
         return;
     reconnecting_ = true;
     ScopeEnd end([this] { reconnecting_ = false; });
@@ -211,6 +244,7 @@ void PrinterLink::ReconnectAfterReset()
 
 bool PrinterLink::openAtRetryPoint()
 {
+    lossReported_ = false;
     for (;;) {
         Message failure;
         try {

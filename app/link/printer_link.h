@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zel {
@@ -53,7 +54,8 @@ public:
     // read "" and count 0.
     Bytes ReadData(std::int16_t numBytes);
     // Waits, letting events run, while the link is busy (no time-out), then
-    // sends `sData` in one write. Throws LinkError when the transport fails.
+    // sends `sData` in one write. Throws LinkError when the transport fails,
+    // ConnectionLost when the connection is gone.
     void Transmit(const Bytes &sData);
     void PurgeInComm();
     void PurgeOutComm();
@@ -68,8 +70,13 @@ public:
     // settings picked there) or Cancel (the program ends).
     void OpenComm();
     // The printer reset the TCP connection: connects again as OpenComm does,
-    // without the first dialog. Does nothing outside mode 3.
+    // without the first dialog. Does nothing outside mode 3, and nothing
+    // while a job or an answer wait uses the link or after a job was told
+    // that the connection is lost: that job ends, and Comm Setup connects.
     void ReconnectAfterReset();
+    // Why the link of the current mode is gone (the printer closed or reset
+    // the connection, the device hung up); nothing while it stands.
+    std::optional<std::string> lostConnection();
 
     // A fixed 1 s pause, then up to 20 s until the link is ready (not busy,
     // and clear to send on the serial link). Silent on time-out.
@@ -81,6 +88,10 @@ public:
     // (Timer1 is then stopped) or Timer1 has run out; `done` is tested once
     // more after the time is up. True when `done` held.
     bool waitOnTimer1(std::int32_t intervalMs, const std::function<bool()> &done);
+    // waitOnTimer1 for an answer of the printer: when the link is lost while
+    // `answered` does not hold, throws ConnectionLost at once, since no
+    // answer can come any more.
+    bool awaitAnswer(std::int32_t intervalMs, const std::function<bool()> &answered);
 
     // The shared one-shot timer; samples arm it and poll it with waitStep().
     OneShotTimer &Timer1() { return timer1_; }
@@ -106,6 +117,8 @@ private:
     bool openAtRetryPoint();
     void openSerial();
     bool openUsb();
+    bool waitOn(std::int32_t intervalMs, const std::function<bool()> &done, bool forAnswer);
+    [[noreturn]] void reportLoss(const std::string &why);
 
     CommMode &iCommMode_;
     const ConnectionSettings &settings_;
@@ -114,6 +127,9 @@ private:
     OneShotTimer timer1_;
     bool bPortOpen_ = false;
     bool reconnecting_ = false;
+    int answerWaits_ = 0;
+    // A job was told the connection is lost; it stays so until an open.
+    bool lossReported_ = false;
 };
 
 // The text Comm1.Settings takes: " 115200,n, 8, 1" for the defaults.

@@ -112,10 +112,22 @@ std::string serialDevicePath(std::int32_t commPort)
 SerialControl::SerialControl()
 {
     QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
-        // A port that went away stays failed until it is opened again.
-        if (error == QSerialPort::ResourceError)
-            failed_ = true;
+        // A hung-up device reads as nothing (a read error), a device that went
+        // away as a resource error; either way the port is finished.
+        if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+            error == QSerialPort::ResourceError)
+            endPort();
     });
+}
+
+void SerialControl::endPort()
+{
+    if (!port_.isOpen())
+        return;
+    failure_ = "The serial device " + port_.portName().toStdString() + " hung up or failed.";
+    // Closed at once: a hung-up device stays readable for ever, and watching
+    // it would spin a whole core until the port is opened again.
+    port_.close();
 }
 
 SerialControl::~SerialControl() = default;
@@ -127,6 +139,8 @@ bool SerialControl::PortOpen() const
 
 void SerialControl::setPortOpen(bool open)
 {
+    // Closing or opening on purpose ends what a failure said.
+    failure_.reset();
     if (open == port_.isOpen())
         return;
     if (open) {
@@ -144,7 +158,6 @@ void SerialControl::open()
     // Checked before the port is touched, so bad settings never open it.
     const PortParameters parameters = parseSettings(settings_);
     port_.setPortName(QString::fromStdString(serialDevicePath(commPort_)));
-    failed_ = false;
     if (!port_.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_.error();
         const std::string description = port_.errorString().toStdString();
@@ -189,12 +202,15 @@ void SerialControl::applyHandshaking()
 
 void SerialControl::Output(const Bytes &data)
 {
+    if (failure_)
+        throw ConnectionLost(*failure_);
     if (!port_.isOpen())
         throw LinkError("The serial port is not open.");
-    if (failed_)
-        throw LinkError("The serial port has failed: " + port_.errorString().toStdString());
-    if (port_.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()))
+    if (port_.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())) {
+        if (failure_)
+            throw ConnectionLost(*failure_);
         throw LinkError("Could not write to the serial port: " + port_.errorString().toStdString());
+    }
 }
 
 Bytes SerialControl::Input()
@@ -218,7 +234,7 @@ void SerialControl::setInBufferCount(std::int32_t count)
 
 std::int32_t SerialControl::OutBufferCount() const
 {
-    return port_.isOpen() && !failed_ ? static_cast<std::int32_t>(port_.bytesToWrite()) : 0;
+    return port_.isOpen() ? static_cast<std::int32_t>(port_.bytesToWrite()) : 0;
 }
 
 void SerialControl::setOutBufferCount(std::int32_t count)

@@ -6,6 +6,7 @@
 
 #include <QSerialPort>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zel {
@@ -36,13 +37,18 @@ public:
     std::int32_t Handshaking() const { return handshaking_; }
     void setHandshaking(std::int32_t handshaking) { handshaking_ = handshaking; }
 
+    // False also once the device hung up or failed: the port closes itself.
     bool PortOpen() const;
     // Opening throws CommError: 68 when the port is missing or in use, 8015
     // when it refuses the settings, 8002 for a port number below 1.
     void setPortOpen(bool open);
+    // Why the port closed itself (the device hung up, or a read or write
+    // failed); nothing while it is open, and after it was closed or opened
+    // on purpose.
+    const std::optional<std::string> &failure() const { return failure_; }
 
-    // Queues `data` for sending; throws LinkError when the port is not open
-    // or has failed.
+    // Queues `data` for sending; throws ConnectionLost when the device hung up
+    // or failed, LinkError when the port is not open.
     void Output(const Bytes &data);
     // Takes InputLen of the waiting bytes (all of them when InputLen is 0).
     Bytes Input();
@@ -64,6 +70,7 @@ private:
     void open();
     void applySettings();
     void applyHandshaking();
+    void endPort();
     bool modemLine(int line) const;
 
     QSerialPort port_;
@@ -71,7 +78,7 @@ private:
     std::string settings_ = "9600,n,8,1";
     std::int32_t handshaking_ = NoHandshaking;
     std::int16_t inputLen_ = 0;
-    bool failed_ = false;
+    std::optional<std::string> failure_;
 };
 
 } // namespace zel

@@ -29,6 +29,7 @@ public:
         return comm1_.PortOpen() && (comm1_.OutBufferCount() > 0 || !comm1_.DSRHolding());
     }
     bool CTSHolding() override { return comm1_.CTSHolding(); }
+    std::optional<std::string> lostConnection() override { return comm1_.failure(); }
 
 private:
     SerialControl comm1_;

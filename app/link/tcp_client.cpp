@@ -91,6 +91,7 @@ std::int32_t TcpClient::State() const
 void TcpClient::InitComm(const ConnectionSettings &settings)
 {
     winsock1_.abort();
+    opened_ = false;
     attemptFailed_ = false;
     attempting_ = true;
     // A port number that does not fit is refused, never cut down to another.
@@ -111,17 +112,28 @@ void TcpClient::InitComm(const ConnectionSettings &settings)
         winsock1_.abort();
         throw TcpConnectFailed(state);
     }
+    opened_ = true;
 }
 
 void TcpClient::CloseComm()
 {
     winsock1_.flush();
     winsock1_.abort();
+    opened_ = false;
     attemptFailed_ = false;
+}
+
+std::optional<std::string> TcpClient::lostConnection()
+{
+    if (!opened_ || winsock1_.state() == QAbstractSocket::ConnectedState)
+        return std::nullopt;
+    return "The printer closed or reset the TCP connection.";
 }
 
 void TcpClient::Transmit(const Bytes &data)
 {
+    if (const auto lost = lostConnection())
+        throw ConnectionLost(*lost);
     if (winsock1_.state() != QAbstractSocket::ConnectedState)
         throw LinkError("The connection to the printer is closed.");
     const qint64 size = static_cast<qint64>(data.size());

@@ -61,6 +61,9 @@ public:
     void PurgeInComm() override;
     void PurgeOutComm() override {}
     bool CommIsBusy() override { return false; }
+    // After a connection stood: gone once the socket left the connected
+    // state (the printer closed or reset it).
+    std::optional<std::string> lostConnection() override;
 
     std::int32_t State() const;
     // Called, from the event queue, when the printer closed or reset a
@@ -78,6 +81,7 @@ private:
     std::function<void()> resetHandler_;
     bool attempting_ = false;
     bool attemptFailed_ = false;
+    bool opened_ = false; // InitComm made a connection, no CloseComm since
 };
 
 } // namespace zel

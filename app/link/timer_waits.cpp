@@ -12,7 +12,7 @@ void pauseOnTimer1(PrinterLink &link, std::int32_t ms)
 bool waitForReply(PrinterLink &link, std::int32_t intervalMs, const std::function<bool()> &giveUp)
 {
     bool gaveUp = false;
-    const bool ended = link.waitOnTimer1(intervalMs, [&] {
+    const bool ended = link.awaitAnswer(intervalMs, [&] {
         if (link.InputDataLen() != 0)
             return true;
         gaveUp = giveUp && giveUp();

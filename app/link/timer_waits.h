@@ -16,7 +16,7 @@ void pauseOnTimer1(PrinterLink &link, std::int32_t ms);
 // Arms Timer1 with `intervalMs` and lets events run until a byte waits in
 // the receive buffer, the timer has run out or `giveUp` (when given) holds.
 // The byte is left unread and the timer disabled; true when a byte came in
-// time.
+// time. Throws ConnectionLost as soon as the link is lost.
 bool waitForReply(PrinterLink &link, std::int32_t intervalMs, const std::function<bool()> &giveUp = {});
 
 // One byte from the link, none when the transport gave nothing.

@@ -7,6 +7,8 @@
 #include "connection_settings.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace zel {
 
@@ -36,6 +38,9 @@ public:
     virtual bool CommIsBusy() = 0;
     // The printer's clear-to-send line; links without modem lines are clear.
     virtual bool CTSHolding() { return true; }
+    // Why the link is gone when, since it was opened, the printer closed or
+    // reset the connection or the device hung up; nothing while it stands.
+    virtual std::optional<std::string> lostConnection() { return std::nullopt; }
 };
 
 } // namespace zel

@@ -26,7 +26,7 @@ public:
 
     void hold();
     void release(); // a release without a hold is ignored
-    bool busy() const { return depth_ > 0; }
+    bool busy() const override { return depth_ > 0; }
     int depth() const { return depth_; }
 
 private:

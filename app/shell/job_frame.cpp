@@ -19,6 +19,8 @@ std::optional<Message> failureOf(const std::function<void()> &operation)
     try {
         operation();
         return std::nullopt;
+    } catch (const ConnectionLost &lost) {
+        return connectionLostMessage(lost.what());
     } catch (const PrinterSilent &silent) {
         return printerSilentMessage(silent.what());
     } catch (const LinkError &failure) {
@@ -40,6 +42,12 @@ Message linkErrorBox(const std::string &text)
 Message linkFailureMessage(const std::string &what)
 {
     return linkErrorBox("The connection to the printer failed.\n" + what +
+                        "\nUse Comm Setup to connect again.");
+}
+
+Message connectionLostMessage(const std::string &what)
+{
+    return linkErrorBox("The connection to the printer was lost.\n" + what +
                         "\nUse Comm Setup to connect again.");
 }
 

@@ -14,8 +14,10 @@ class Prompter;
 struct Message;
 
 // The boxes shown when the link fails during a job: a LinkError or a
-// CommError of a USB control call, the printer silent (PrinterSilent).
+// CommError of a USB control call, the connection lost (ConnectionLost), the
+// printer silent (PrinterSilent).
 Message linkFailureMessage(const std::string &what);
+Message connectionLostMessage(const std::string &what);
 Message printerSilentMessage(const std::string &what);
 
 // The box shown when a job ends on any other exception.

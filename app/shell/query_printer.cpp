@@ -44,7 +44,7 @@ Bytes QueryPrinter(PrinterLink &link, const Bytes &sData, std::int16_t numBytes)
 {
     link.PurgeInComm();
     link.Transmit(sData);
-    if (link.waitOnTimer1(queryWaitMilliseconds, [&] { return link.InputDataLen() >= numBytes; }))
+    if (link.awaitAnswer(queryWaitMilliseconds, [&] { return link.InputDataLen() >= numBytes; }))
         return printableAnswer(link.ReadData(numBytes));
     return Bytes(queryTimeoutText);
 }

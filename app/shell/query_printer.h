@@ -33,7 +33,8 @@ std::span<const PrinterQuery> printerQueries();
 // numBytes bytes; returns them, or the time-out text when fewer came. The
 // purge keeps the bytes of an earlier late or short answer out of this one.
 // Control bytes of the answer come back as '?', so an answer can be printed
-// or shown without acting as a command.
+// or shown without acting as a command. Throws ConnectionLost when the link
+// is lost during the wait.
 Bytes QueryPrinter(PrinterLink &link, const Bytes &sData, std::int16_t numBytes);
 
 // The value in an answer: at most `count` characters after the header byte.

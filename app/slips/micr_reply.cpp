@@ -19,27 +19,23 @@ std::optional<std::uint8_t> readMicrStatus(PrinterLink &link, int limitMs)
 
 Bytes readMicrLine(PrinterLink &link, MicrSymbols symbols)
 {
-    OneShotTimer &timer = link.Timer1();
-    timer.setInterval(micrLineWaitMs);
-    timer.setEnabled(true);
     Bytes line;
-    while (timer.Enabled()) {
-        link.letEventsRun();
-        const std::optional<std::uint8_t> received =
-            link.InputDataLen() != 0 ? readReplyByte(link) : std::nullopt;
-        if (!received) {
-            link.waitStep();
-            continue;
+    link.awaitAnswer(micrLineWaitMs, [&] {
+        // Once the time is up no byte is taken any more.
+        while (link.Timer1().Enabled() && link.InputDataLen() != 0) {
+            const std::optional<std::uint8_t> received = readReplyByte(link);
+            if (!received)
+                return false;
+            const char character = static_cast<char>(*received);
+            if (character == micrLineEnd) {
+                line += micrLineEnd;
+                return true;
+            }
+            line += withoutControl(symbols == MicrSymbols::Mapped ? mapMicrSymbol(character) : character);
         }
-        const char character = static_cast<char>(*received);
-        if (character == micrLineEnd) {
-            line += micrLineEnd;
-            break;
-        }
-        line += withoutControl(symbols == MicrSymbols::Mapped ? mapMicrSymbol(character) : character);
-    }
-    timer.setEnabled(false);
-    timer.setInterval(timerRestIntervalMs);
+        return false;
+    });
+    link.Timer1().setInterval(timerRestIntervalMs);
     return line;
 }
 

@@ -28,7 +28,8 @@ std::optional<std::uint8_t> readMicrStatus(PrinterLink &link, int limitMs);
 
 // The characters up to and including CR, without control bytes; shorter and
 // without CR when the time runs out first. Bytes after the CR stay unread.
-// Timer1 is left disarmed with a 1000 ms interval.
+// Timer1 is left disarmed with a 1000 ms interval. Throws ConnectionLost when
+// the link is lost before the line is complete.
 Bytes readMicrLine(PrinterLink &link, MicrSymbols symbols);
 
 // Whether the line came with its CR.

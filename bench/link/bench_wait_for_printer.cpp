@@ -66,6 +66,7 @@ class NoPointer final : public BusyPointer
 public:
     void showHourglass() override {}
     void showArrow() override {}
+    bool busy() const override { return false; }
 };
 
 class SerialChooser final : public CommModeChooser

@@ -35,6 +35,7 @@ void FakeTransport::answer(const Bytes &command, const Bytes &reply, Millisecond
 void FakeTransport::InitComm(const ConnectionSettings &settings)
 {
     calls.push_back("InitComm");
+    lost.reset();
     if (onInitComm)
         onInitComm(settings);
     if (opensOnInit)

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     std::function<void(const Bytes &)> beforeTransmit;
     // PurgeInComm throws LinkError, as a port that went away does.
     bool failPurge = false;
+    // Set: the printer closed the connection or the device hung up, for this
+    // reason; InitComm clears it.
+    std::optional<std::string> lost;
 
     void InitComm(const ConnectionSettings &settings) override;
     bool PortOpen() override;
@@ -64,6 +68,7 @@ public:
     void PurgeOutComm() override;
     bool CommIsBusy() override;
     bool CTSHolding() override;
+    std::optional<std::string> lostConnection() override { return lost; }
 
 private:
     struct Answer

@@ -61,6 +61,7 @@ public:
 
     void showHourglass() override;
     void showArrow() override;
+    bool busy() const override { return depth > 0; }
 };
 
 } // namespace zel::testing

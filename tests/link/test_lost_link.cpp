@@ -1,0 +1,107 @@
+// The link when its connection is lost, on the fakes in virtual time: an
+// answer wait ends at once, a pause does not, Transmit says so, and the TCP
+// link connects again by itself only while nothing uses it.
+#include "link/link_error.h"
+#include "support/link_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LinkRig;
+
+constexpr const char *reason = "The printer closed or reset the TCP connection.";
+
+TEST(LostLink, AnAnswerWaitEndsAtTheLossUnlessTheAnswerCameFirst)
+{
+    {
+        LinkRig rig(CommMode::Ethernet);
+        rig.clock.after(700ms, [&] { rig.tcp.lost = reason; });
+        try {
+            rig.link.awaitAnswer(10000, [&] { return rig.link.InputDataLen() > 0; });
+            FAIL() << "the wait outlived the connection";
+        } catch (const ConnectionLost &lost) {
+            EXPECT_STREQ(lost.what(), reason);
+        }
+        EXPECT_EQ(rig.clock.elapsed(), 700ms);
+        EXPECT_FALSE(rig.link.Timer1().Enabled());
+    }
+    {
+        // The answer and then the close came before the wait looked.
+        LinkRig rig(CommMode::Ethernet);
+        rig.clock.after(700ms, [&] {
+            rig.tcp.receive(hex("00"));
+            rig.tcp.lost = reason;
+        });
+        EXPECT_TRUE(rig.link.awaitAnswer(10000, [&] { return rig.link.InputDataLen() > 0; }));
+        EXPECT_EQ(rig.link.ReadData(1), hex("00"));
+    }
+}
+
+TEST(LostLink, TransmitOnALostLinkSaysTheConnectionIsLost)
+{
+    LinkRig rig(CommMode::SerialOnly);
+    rig.serial.lost = "The serial device hung up or failed.";
+    EXPECT_THROW(rig.link.Transmit(hex("1B 40")), ConnectionLost);
+    EXPECT_TRUE(rig.serial.writes.empty());
+}
+
+TEST(LostLink, APauseIsNoAnswerWaitAndTheIdleLinkConnectsAgainDuringIt)
+{
+    // A printer reset drops the connection while WaitForPrinter waits for
+    // it; the TCP client's reconnect comes a little later.
+    LinkRig rig(CommMode::Ethernet);
+    rig.clock.after(300ms, [&] { rig.tcp.lost = reason; });
+    rig.clock.after(400ms, [&] { rig.link.ReconnectAfterReset(); });
+    rig.link.WaitForPrinter();
+    EXPECT_EQ(rig.tcp.callCount("InitComm"), 1);
+    EXPECT_FALSE(rig.link.lostConnection());
+    EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
+{
+    struct Moment
+    {
+        const char *name;
+        std::function<void(LinkRig &)> dropDuring;
+    };
+    const Moment moments[] = {
+        {"while the busy state is held",
+         [](LinkRig &rig) {
+             HourglassHold job(rig.busy);
+             rig.tcp.lost = reason;
+             rig.link.ReconnectAfterReset();
+         }},
+        {"during an answer wait",
+         [](LinkRig &rig) {
+             rig.clock.after(100ms, [&rig] { rig.link.ReconnectAfterReset(); });
+             rig.link.awaitAnswer(500, [] { return false; });
+         }},
+        {"after a job was told of the loss",
+         [](LinkRig &rig) {
+             rig.tcp.lost = reason;
+             EXPECT_THROW(rig.link.Transmit(hex("1B 40")), ConnectionLost);
+             rig.link.ReconnectAfterReset();
+         }},
+    };
+    for (const Moment &moment : moments) {
+        SCOPED_TRACE(moment.name);
+        LinkRig rig(CommMode::Ethernet);
+        moment.dropDuring(rig);
+        EXPECT_EQ(rig.tcp.callCount("InitComm"), 0);
+
+        // Comm Setup connects, and from then on a drop is made good again.
+        rig.chooser.pick(CommMode::Ethernet);
+        rig.link.OpenComm();
+        rig.tcp.lost = reason;
+        rig.link.ReconnectAfterReset();
+        EXPECT_EQ(rig.tcp.callCount("InitComm"), 2);
+        EXPECT_FALSE(rig.link.lostConnection());
+    }
+}
+
+} // namespace
+} // namespace zel

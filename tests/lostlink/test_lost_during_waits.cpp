@@ -1,0 +1,104 @@
+// Every job that waits for an answer of the printer, with the connection lost
+// during the wait, on the link fakes in virtual time: the job ends at once
+// with one box naming the lost connection, the busy state is released, the
+// link does not connect again inside the job, and after Comm Setup the same
+// job runs to its end.
+#include "answer_waits.h"
+#include "shell/job_frame.h"
+#include "shell/shell_rig.h"
+#include "slips/rule_answers.h"
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char *lossReason = "The printer closed or reset the TCP connection.";
+constexpr Milliseconds lossDelay = 400ms;
+
+struct LostLinkRig : testing::ShellRig
+{
+    explicit LostLinkRig(CommMode mode)
+    {
+        defs.iCommMode = mode;
+        defs.sModelName = "K310";
+        defs.bModelK310 = true;
+        defs.iClampDelay = 5;
+    }
+
+    testing::FakeTransport &printer() { return defs.iCommMode == CommMode::Ethernet ? tcp : serial; }
+
+    // The connection goes `lossDelay` after the `nth` write that holds `request`.
+    void loseAfter(const Bytes &request, int nth)
+    {
+        printer().beforeTransmit = [this, request, nth, seen = 0,
+                                    earlier = printer().beforeTransmit](const Bytes &data) mutable {
+            if (earlier)
+                earlier(data);
+            if (data.find(request) == Bytes::npos || ++seen != nth)
+                return;
+            clock.after(lossDelay, [this] {
+                lostAt = clock.elapsed();
+                writesAtLoss = printer().writes.size();
+                printer().lost = lossReason;
+            });
+        };
+    }
+
+    testing::JobRunner jobs{link,
+                            defs,
+                            prompter,
+                            [this](const std::function<void()> &job) { window.runPrintJob(job); },
+                            [this](const std::function<void()> &job) { window.runQuietJob(job); },
+                            [this](std::function<void()> action) { clock.after(0ms, std::move(action)); }};
+    Milliseconds lostAt{-1};
+    std::size_t writesAtLoss = 0;
+};
+
+class LostDuringWait : public ::testing::TestWithParam<std::tuple<testing::AnswerWait, CommMode>>
+{
+};
+
+TEST_P(LostDuringWait, EndsTheJobAtOnceWithOneBoxAndTheNextClickWorksAfterCommSetup)
+{
+    const auto &[wait, mode] = GetParam();
+    LostLinkRig rig(mode);
+    testing::answerByRules(rig.printer(), testing::rulesUpToLoss(wait), &rig.clock);
+    rig.loseAfter(hex(wait.request), wait.nth);
+    rig.prompter.answers.push_back(MessageAnswer::Ok);
+
+    wait.click(rig.jobs);
+
+    ASSERT_GE(rig.lostAt.count(), 0) << "the job ended before the connection went";
+    EXPECT_LT(rig.clock.elapsed() - rig.lostAt, 1s) << "the wait ran on after the loss";
+    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{connectionLostMessage(lossReason)});
+    EXPECT_EQ(rig.printer().writes.size(), rig.writesAtLoss) << "nothing is sent after the loss";
+    EXPECT_FALSE(rig.busy.busy());
+    EXPECT_EQ(rig.printer().callCount("InitComm"), 0) << "no connection is made inside the job";
+    EXPECT_FALSE(rig.link.Timer1().Enabled());
+
+    // Comm Setup, then the same click on a printer that answers.
+    rig.chooser.pick(mode);
+    rig.link.OpenComm();
+    rig.printer().beforeTransmit = nullptr;
+    rig.printer().writes.clear();
+    testing::answerByRules(rig.printer(), sim::standardRules());
+    wait.click(rig.jobs);
+    EXPECT_EQ(rig.prompter.shown.size(), 1u) << rig.prompter.shown.back().text;
+    ASSERT_FALSE(rig.printer().writes.empty());
+    EXPECT_EQ(rig.printer().writes.back(), hex(wait.lastWrite));
+    EXPECT_FALSE(rig.busy.busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LostDuringWait,
+                         ::testing::Combine(::testing::ValuesIn(testing::answerWaits()),
+                                            ::testing::Values(CommMode::Ethernet, CommMode::SerialOnly)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == CommMode::Ethernet ? "Tcp" : "Serial");
+                         });
+
+} // namespace
+} // namespace zel
