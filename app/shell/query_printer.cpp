@@ -32,6 +32,32 @@ constexpr bool labelsAreColumnWide()
 static_assert(labelsAreColumnWide(), "values start in column 26");
 
 constexpr int queryWaitMilliseconds = 2000;
+// After a query ran out of time, its late answer may still be on its way:
+// the input has settled when no byte came for this long...
+constexpr int settleQuietMs = 300;
+// ...and an answer that has begun has had this long, from the time-out, to
+// come whole.
+constexpr int settleLimitMs = 2000;
+
+// Waits until no byte has come for the quiet time and no answer is half
+// there, within the limit, then drops what came: without framing, the bytes
+// of a late answer would otherwise be read as the next query's answer.
+void dropLateAnswer(PrinterLink &link, std::int16_t numBytes)
+{
+    const TimePoint giveUpAt = link.clock().now() + Milliseconds{settleLimitMs};
+    for (;;) {
+        const std::int32_t seen = link.InputDataLen();
+        const bool begun = seen > 0 && seen < numBytes;
+        const auto left = std::chrono::ceil<Milliseconds>(giveUpAt - link.clock().now()).count();
+        if (left <= 0)
+            break;
+        const auto window =
+            static_cast<std::int32_t>(begun ? left : std::min<long long>(settleQuietMs, left));
+        if (!link.awaitAnswer(window, [&] { return link.InputDataLen() != seen; }))
+            break;
+    }
+    link.PurgeInComm();
+}
 
 } // namespace
 
@@ -46,6 +72,7 @@ Bytes QueryPrinter(PrinterLink &link, const Bytes &sData, std::int16_t numBytes)
     link.Transmit(sData);
     if (link.awaitAnswer(queryWaitMilliseconds, [&] { return link.InputDataLen() >= numBytes; }))
         return printableAnswer(link.ReadData(numBytes));
+    dropLateAnswer(link, numBytes);
     return Bytes(queryTimeoutText);
 }
 

@@ -109,6 +109,7 @@ TEST(Diagnostics, InputIsPurgedAfterTheStationSelectAndBeforeEveryQuery)
     for (int query = 0; query < 11; ++query) {
         expected.push_back("PurgeInComm");
         expected.push_back("Transmit");
+        expected.push_back("PurgeInComm"); // what came late after the time-out
     }
     expected.insert(expected.end(), 5, "Transmit");
     EXPECT_EQ(sequence, expected);
@@ -119,8 +120,9 @@ TEST(Diagnostics, SilentPrinterGivesTheTimeOutPiecesAfterTwoSecondsPerQuery)
     ReportRig rig;
     rig.print();
     expectReport(rig.tcp.writes, "K310", timeOutValues);
+    // Each query also gives a late answer a short quiet time after its 2 s.
     EXPECT_GE(rig.clock.elapsed(), Milliseconds{22000});
-    EXPECT_LT(rig.clock.elapsed(), Milliseconds{22200});
+    EXPECT_LE(rig.clock.elapsed(), Milliseconds{26000});
 }
 
 TEST(Diagnostics, AnswerCompleteAfterHalfASecondEndsItsWaitThen)
@@ -149,8 +151,9 @@ TEST(Diagnostics, ShortAnswerTimesOutWithoutShiftingTheNextValue)
     std::array<std::string, 11> values = identityValues;
     values[0] = timeOutValues[0];
     expectReport(rig.tcp.writes, "K310", values);
-    EXPECT_GE(rig.clock.elapsed(), Milliseconds{2000});
-    EXPECT_LT(rig.clock.elapsed(), Milliseconds{2200});
+    // The begun answer gets 2 s more to come whole before it is dropped.
+    EXPECT_GE(rig.clock.elapsed(), Milliseconds{4000});
+    EXPECT_LT(rig.clock.elapsed(), Milliseconds{4200});
 }
 
 TEST(Diagnostics, ControlBytesInAnAnswerArePrintedAsQuestionMarks)

@@ -75,8 +75,10 @@ TEST(StartUp, FirmwareTextComesFromTheTimeOutTextWhenTheAnswerIsLateOrShort)
             rig.tcp.answer(firmwareQuery, *c.answer, c.delay);
         rig.window.startUp();
         EXPECT_EQ(rig.window.panelText(5), "FW vImag") << c.what;
+        // After its 2 s the query lets a late or short answer in, for 2 s at
+        // most, and drops it.
         EXPECT_GE(rig.clock.elapsed(), Milliseconds{2000}) << c.what;
-        EXPECT_LT(rig.clock.elapsed(), Milliseconds{2100}) << c.what;
+        EXPECT_LE(rig.clock.elapsed(), Milliseconds{4000}) << c.what;
         EXPECT_EQ(rig.tcp.writes, (std::vector<Bytes>{hex("1B 40"), firmwareQuery})) << c.what;
     }
 }
