@@ -20,6 +20,7 @@ std::optional<std::uint8_t> readMicrStatus(PrinterLink &link, int limitMs)
 Bytes readMicrLine(PrinterLink &link, MicrSymbols symbols)
 {
     Bytes line;
+    bool overflowed = false;
     link.awaitAnswer(micrLineWaitMs, [&] {
         // Once the time is up no byte is taken any more.
         while (link.Timer1().Enabled() && link.InputDataLen() != 0) {
@@ -31,12 +32,18 @@ Bytes readMicrLine(PrinterLink &link, MicrSymbols symbols)
                 line += micrLineEnd;
                 return true;
             }
+            if (line.size() == micrLineLimit) {
+                overflowed = true;
+                return true;
+            }
             line += withoutControl(symbols == MicrSymbols::Mapped ? mapMicrSymbol(character) : character);
         }
         return false;
     });
     link.Timer1().setInterval(timerRestIntervalMs);
-    return line;
+    // A reply longer than any MICR line is no line at all: nothing of it may
+    // reach the paper, the window or sMicrLine.
+    return overflowed ? Bytes() : line;
 }
 
 bool micrLineComplete(const Bytes &line)

@@ -6,6 +6,7 @@
 #include "link/bytes.h"
 #include "link/prompter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -26,10 +27,14 @@ enum class MicrSymbols { Mapped, AsSent };
 // The status byte, when one comes within `limitMs`.
 std::optional<std::uint8_t> readMicrStatus(PrinterLink &link, int limitMs);
 
+// The longest MICR line taken, without its CR.
+inline constexpr std::size_t micrLineLimit = 100;
+
 // The characters up to and including CR, without control bytes; shorter and
-// without CR when the time runs out first. Bytes after the CR stay unread.
-// Timer1 is left disarmed with a 1000 ms interval. Throws ConnectionLost when
-// the link is lost before the line is complete.
+// without CR when the time runs out first, empty when more than
+// micrLineLimit characters come before the CR (the rest stays unread, as do
+// bytes after the CR). Timer1 is left disarmed with a 1000 ms interval.
+// Throws ConnectionLost when the link is lost before the line is complete.
 Bytes readMicrLine(PrinterLink &link, MicrSymbols symbols);
 
 // Whether the line came with its CR.
