@@ -67,8 +67,10 @@ std::error_code ImageFolder::writeFile(const fs::path &file, std::string_view da
     }
     std::error_code error;
     fs::rename(part, file, error);
-    if (error)
-        fs::remove(part);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+    }
     return error;
 }
 

@@ -272,6 +272,11 @@ bool fServer::onLink(std::string_view procedure, const std::function<void()> &st
         ShowError("fServer", procedure, errorDeviceIo,
                   std::string("Device I/O error (") + error.what() + ")");
         return false;
+    } catch (const std::exception &error) {
+        // A USB port that is not open, or any other failure of a button's
+        // steps, is listed; it never leaves the button's slot.
+        ShowError("fServer", procedure, errorInternal, std::string("Internal error (") + error.what() + ")");
+        return false;
     }
 }
 

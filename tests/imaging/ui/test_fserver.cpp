@@ -1,5 +1,6 @@
 #include "bmp_builder.h"
 #include "imaging/ui/fserver.h"
+#include "link/link_error.h"
 #include "support/link_rig.h"
 #include "tiff_builder.h"
 
@@ -231,6 +232,19 @@ TEST_F(ScanWindow, LinkFailureIsListedNotThrown)
     EXPECT_EQ(statusLines().value(1), "Clear Printer In fServer");
     EXPECT_TRUE(control<QPushButton>("btnScanAndDisplay")->isEnabled())
         << "the recovery still frees the scan";
+}
+
+TEST_F(ScanWindow, AnyOtherFailureOfAButtonIsListedNotThrown)
+{
+    // A USB port that is not open answers a write with its own error.
+    rig.tcp.beforeTransmit = [](const Bytes &) {
+        throw CommError(CommError::PortNotOpen, "Port is not open");
+    };
+    click("cmdEject");
+    const QStringList lines = statusLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "Eject In fServer");
+    EXPECT_EQ(lines[2], "Error:  51, Internal error (Port is not open)");
 }
 
 TEST_F(ScanWindow, SideImageIsSizedByTheDisplayRuleAndOtherSideCycles)
