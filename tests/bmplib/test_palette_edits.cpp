@@ -255,7 +255,7 @@ TEST_F(PaletteEdits, DitherWithoutAFreeEntryChangesNothing)
     EXPECT_EQ(got(), twoBits);
 }
 
-// The Part's table written as the eight patterns are described: letters per
+// The dither pattern table written out as the eight patterns are described: letters per
 // row, rows from the bottom, some patterns derived from others.
 std::vector<std::string> patternRows(std::uint32_t pattern)
 {

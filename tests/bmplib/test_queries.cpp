@@ -70,7 +70,7 @@ TEST(NumColors, FoldsEqualEntriesBeforeExcludingWhiteOrBlack)
     EXPECT_EQ(NumColors((folder / "white.bmp").c_str(), 1, 0), 0);
 }
 
-TEST(FindMajorColor, RanksByCountWithTheSpecifiedTieOrderAndPercentages)
+TEST(FindMajorColor, RanksByCountTheEarlierEntryFirstOnATieWithPercentages)
 {
     TempFolder folder;
     const Bgr a{10, 20, 30}, b{40, 50, 60}, c{70, 80, 90}, d{100, 110, 120};
