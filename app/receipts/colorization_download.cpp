@@ -31,6 +31,7 @@ BatchReaderCalls batchReaderCalls(KvBmpBatchReader &reader)
             return reader.BatchRead(handle, buffer, length, pause);
         },
         [&reader](std::int32_t handle) { return reader.BatchClose(handle); },
+        [&reader] { return reader.boxesShown(); },
     };
 }
 
@@ -44,6 +45,7 @@ ColorizationDownload downloadColorizationFile(PrinterLink &link, Prompter &promp
     if (handle == -1)
         return ColorizationDownload::NotOpened;
     ScopeEnd closing([&reader, handle] { reader.close(handle); });
+    const std::size_t boxesAtOpen = reader.boxesShown();
     for (;;) {
         std::int32_t length = chunkLength;
         std::int32_t pause = 0;
@@ -52,7 +54,8 @@ ColorizationDownload downloadColorizationFile(PrinterLink &link, Prompter &promp
         if (pause != 0)
             link.WaitForPrinter();
         if (result == 0)
-            return ColorizationDownload::Sent;
+            return reader.boxesShown() == boxesAtOpen ? ColorizationDownload::Sent
+                                                      : ColorizationDownload::ReadFailed;
         if (length < 0 || length > chunkLength) {
             prompter.show(badChunkMessage(path, length));
             return ColorizationDownload::BadChunk;

@@ -3,6 +3,7 @@
 // the printer at every pause the file marks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,14 +24,18 @@ struct BatchReaderCalls
     std::function<std::int32_t(std::int32_t handle, char *buffer, std::int32_t &length, std::int32_t &pause)>
         read;
     std::function<std::int32_t(std::int32_t handle)> close;
+    // The boxes the library has shown so far: a read that ends with one
+    // failed, where a read that ends without one reached the end of the file.
+    std::function<std::size_t()> boxesShown;
 };
 
 BatchReaderCalls batchReaderCalls(KvBmpBatchReader &reader);
 
 enum class ColorizationDownload {
-    Sent,      // read to its end, or to a read error the library reported
-    NotOpened, // the library reported it; nothing was sent
-    BadChunk,  // the library delivered more than was asked; reported, the rest not sent
+    Sent,       // read to its end
+    NotOpened,  // the library reported it; nothing was sent
+    ReadFailed, // the library reported a read error; what was sent before it stays sent
+    BadChunk,   // the library delivered more than was asked; reported, the rest not sent
 };
 
 // The file's chunks in order, each in one transmit; a pause is waited out

@@ -49,7 +49,12 @@ std::string KvBmpBatchReader::defaultLibraryPath()
 }
 
 KvBmpBatchReader::KvBmpBatchReader(ShowMessage showMessage, std::string libraryPath)
-    : showMessage_(std::move(showMessage)), libraryPath_(std::move(libraryPath))
+    : showMessage_([this, show = std::move(showMessage)](const std::string &text, const std::string &title) {
+          ++boxesShown_;
+          if (show)
+              show(text, title);
+      }),
+      libraryPath_(std::move(libraryPath))
 {
     std::lock_guard lock(hookLock);
     hookTarget = &showMessage_;

@@ -6,6 +6,7 @@
 // callback.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,10 +33,15 @@ public:
     std::int32_t BatchRead(std::int32_t handle, char *buffer, std::int32_t &length, std::int32_t &pause);
     std::int32_t BatchClose(std::int32_t handle);
 
+    // The boxes shown so far, the library's and the loader's own: the only
+    // sign of a read error, since a failed read returns 0 like the end of a file.
+    std::size_t boxesShown() const { return boxesShown_; }
+
 private:
     void *bind(const char *name, void *&slot);
 
-    ShowMessage showMessage_;
+    ShowMessage showMessage_; // counts, then shows
+    std::size_t boxesShown_ = 0;
     std::string libraryPath_;
     void *library_ = nullptr;
     // After a failed load only BatchOpenForRead tries again and shows a box,

@@ -105,9 +105,11 @@ struct ScriptedReader
         std::int32_t result;
         Bytes bytes;
         std::int32_t length; // as the reader reports it
+        bool box = false;    // the library shows its box during this read
     };
     std::deque<Chunk> chunks;
     std::vector<std::int32_t> closed;
+    std::size_t boxes = 0;
 
     BatchReaderCalls calls()
     {
@@ -121,25 +123,54 @@ struct ScriptedReader
                     std::copy(chunk.bytes.begin(), chunk.bytes.end(), buffer);
                     if (chunk.result != 0)
                         length = chunk.length;
+                    boxes += chunk.box;
                     return chunk.result;
                 },
                 [this](std::int32_t handle) {
                     closed.push_back(handle);
                     return 1;
-                }};
+                },
+                [this] { return boxes; }};
     }
 };
 
-TEST(ColorizationDownload, AReadErrorEndsTheDownloadKeepingWhatWasSent)
+TEST(ColorizationDownload, AReadErrorEndsTheDownloadAsFailedKeepingWhatWasSent)
 {
-    LinkRig rig;
-    ScriptedReader reader;
-    reader.chunks = {{1, "first", 5}, {0, "", 0}, {1, "never", 5}};
-    testing::RecordingDownloadWindow window;
-    EXPECT_EQ(downloadColorizationFile(rig.link, rig.prompter, window, reader.calls(), "c.cpb"),
-              ColorizationDownload::Sent);
-    EXPECT_EQ(rig.serial.writes, std::vector<Bytes>{"first"});
-    EXPECT_EQ(reader.closed, std::vector<std::int32_t>{7});
+    const struct
+    {
+        const char *what;
+        std::deque<ScriptedReader::Chunk> chunks;
+        std::vector<Bytes> writes;
+    } cases[] = {
+        {"the first read", {{0, "", 0, true}, {1, "never", 5}}, {}},
+        {"a later read", {{1, "first", 5}, {0, "", 0, true}, {1, "never", 5}}, {"first"}},
+    };
+    for (const auto &c : cases) {
+        LinkRig rig;
+        ScriptedReader reader;
+        reader.chunks = c.chunks;
+        testing::RecordingDownloadWindow window;
+        EXPECT_EQ(downloadColorizationFile(rig.link, rig.prompter, window, reader.calls(), "c.cpb"),
+                  ColorizationDownload::ReadFailed)
+            << c.what;
+        EXPECT_EQ(rig.serial.writes, c.writes) << c.what;
+        EXPECT_EQ(reader.closed, std::vector<std::int32_t>{7}) << c.what;
+        EXPECT_FALSE(window.shown) << c.what;
+    }
+}
+
+TEST(ColorizationDownload, AFileThatFailsOnReadSendsNothingAndReportsOnce)
+{
+    // Opens as a regular file; reading its first bytes fails.
+    DownloadRig download;
+    std::filesystem::create_symlink("/proc/self/mem", download.folder / "chromlet.cpb");
+    EXPECT_EQ(downloadColorizationFile(download.rig.link, download.rig.prompter, download.window,
+                                       batchReaderCalls(download.reader),
+                                       (download.folder / "chromlet.cpb").string()),
+              ColorizationDownload::ReadFailed);
+    EXPECT_TRUE(download.rig.serial.writes.empty());
+    ASSERT_EQ(download.libraryBoxes.size(), 1u);
+    EXPECT_EQ(download.libraryBoxes[0].title, "BatchMode Read");
 }
 
 TEST(ColorizationDownload, AChunkLongerThanAskedIsRefused)

@@ -124,6 +124,21 @@ TEST(TwoColourButtons, ColorizationDownloadWithoutTheFileShowsTheLibraryBoxAndCl
     EXPECT_FALSE(rig.window.busy());
 }
 
+TEST(TwoColourButtons, ColorizationFileThatFailsOnReadShowsTheLibraryBoxAndClaimsNothing)
+{
+    ButtonRig rig;
+    rig.window.setPanelText(3, "before");
+    // Opens as a regular file; reading its first bytes fails.
+    std::filesystem::create_symlink("/proc/self/mem", rig.programFolder / "Logo/chromlet.cpb");
+    rig.prompter.answers.push_back(MessageAnswer::Ok);
+    rig.click("cmdLegDownload");
+    EXPECT_TRUE(rig.serial.writes.empty());
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].title, "BatchMode Read");
+    EXPECT_EQ(rig.window.panelText(3), "before");
+    EXPECT_FALSE(rig.window.busy());
+}
+
 TEST(TwoColourButtons, ALinkFailureEndsTheJobWithOneBox)
 {
     ButtonRig rig;
