@@ -104,12 +104,22 @@ TEST(VirtualPrinterProgram, DecoderReportsTheFirstByteOutsideTheGrammar)
     const QString file = folder.filePath("bad.txt");
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("W 1B 40 \"Price \" C2 A3 \"4.05\" 0A\n");
+    out.write("W 1B 40 \"Price \" 1C \"4.05\" 0A\n");
     out.close();
     int exitCode = -1;
     const std::string listing = run(decoderProgram(), {file}, exitCode);
     EXPECT_EQ(exitCode, 1);
-    EXPECT_NE(listing.find("error: offset 8: stray byte C2"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("error: offset 8: stray byte 1C"), std::string::npos) << listing;
+}
+
+TEST(VirtualPrinterProgram, DecoderListsTheUkPostageSlipWithItsPoundSign)
+{
+    int exitCode = -1;
+    const std::string listing = run(decoderProgram(), {ZEL_UK_POSTAGE_SLIP}, exitCode);
+    EXPECT_EQ(exitCode, 0) << listing;
+    // 9C, the pound sign of the printer, is "œ" in Windows-1252.
+    EXPECT_NE(listing.find("\"" + std::string(23, ' ') + "23/06/04 œ4.05 FELO1\""), std::string::npos)
+        << listing;
 }
 
 TEST(VirtualPrinterProgram, TakesOnlyLoopbackAddresses)

@@ -26,7 +26,6 @@ TEST(StreamDecoder, RejectsStreamsThatBreakTheGrammar)
         {"query without its code at the end", "1B 40 1D 49 40", 2},
         {"station select with its parameter missing", "1B 63 30 0A", 0},
         {"stray control byte in text", "\"abc\" 1C \"def\" 0A", 3},
-        {"pound sign in UTF-8", "\"Price \" C2 A3 \"4.05\" 0A", 6},
         {"print mode outside its value set", "1B 21 07 \"x\" 0A", 0},
         {"unknown ESC command", "1B 99 00", 0},
         {"bar code data without its closing NUL", "1D 6B 04 \"CODE\"", 0},
@@ -129,6 +128,18 @@ TEST(StreamDecoder, TakesThePoundSignOfThePrintersCodePage)
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     ASSERT_EQ(decoded.lines().size(), 1u);
     EXPECT_EQ(decoded.lines()[0].text, "23/06/04 " + b("9C") + "4.05");
+}
+
+TEST(StreamDecoder, TakesEveryByteAboveSevenFAsACharacterOfTheCodePage)
+{
+    // "é" typed in a box goes out as E9; 81 is one of the bytes Windows-1252 leaves unnamed.
+    const DecodedStream decoded = decodeStream(b("\"TN - Ren\" E9 0A 80 81 FF 0A"));
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    ASSERT_EQ(decoded.lines().size(), 2u);
+    EXPECT_EQ(decoded.lines()[0].text, "TN - Ren" + b("E9"));
+    EXPECT_EQ(decoded.lines()[1].text, b("80 81 FF"));
+    EXPECT_EQ(decoded.listing(), "| left, normal: \"TN - René\"\n"
+                                 "| left, normal: \"€\u0081ÿ\"\n");
 }
 
 TEST(StreamDecoder, ListsCommandsAndLinesForPeople)

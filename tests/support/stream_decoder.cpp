@@ -1,5 +1,6 @@
 #include "stream_decoder.h"
 
+#include "com/codepage.h"
 #include "sim/command_grammar.h"
 
 namespace zel::test {
@@ -125,18 +126,33 @@ std::string commandBytes(const Bytes &bytes)
     return sim::toHex(bytes.substr(0, shown)) + " ... (" + std::to_string(bytes.size()) + " bytes)";
 }
 
+std::string quotedCharacters(std::string_view text)
+{
+    return com::textToUtf8(com::bytesToText(sim::quoteText(text)));
+}
+
 std::string lineText(const PrintedLine &line)
 {
     if (line.uniform())
-        return sim::quoteText(line.text);
+        return quotedCharacters(line.text);
     std::string out;
     for (const AttributeRun &run : line.runs) {
         if (!out.empty())
             out += ' ';
-        out +=
-            sim::quoteText(line.text.substr(run.start, run.length)) + "{" + run.attributes.describe() + "}";
+        out += quotedCharacters(std::string_view(line.text).substr(run.start, run.length)) + "{" +
+               run.attributes.describe() + "}";
     }
     return out;
+}
+
+// Every byte from 80 to FF is a character of the printer's code page.
+sim::ScannerOptions codePageText()
+{
+    sim::ScannerOptions options;
+    options.allowedHighBytes.clear();
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        options.allowedHighBytes.push_back(static_cast<char>(byte));
+    return options;
 }
 
 } // namespace
@@ -203,14 +219,12 @@ std::string DecodedStream::listing() const
     return out;
 }
 
-DecodedStream decodeStream(std::string_view stream, const DecoderOptions &options)
+DecodedStream decodeStream(std::string_view stream)
 {
     DecodedStream decoded;
     Paper paper(decoded.elements);
-    sim::ScannerOptions scannerOptions;
-    scannerOptions.allowedHighBytes = options.allowedHighBytes;
     for (const ScannedItem &item :
-         sim::scanStream(stream, sim::CommandScanner::Mode::Strict, scannerOptions)) {
+         sim::scanStream(stream, sim::CommandScanner::Mode::Strict, codePageText())) {
         switch (item.kind) {
         case ScannedItem::Kind::Text:
             paper.text(item.bytes, item.offset);

@@ -1,7 +1,8 @@
 // Turns a byte stream sent to the printer back into its commands and printed
-// lines, by the printer's command grammar. Every byte must be text or part of
-// a command with its parameters in their value sets; the first one that is not
-// ends the decoding with an error that names its offset.
+// lines, by the printer's command grammar. Every byte must be text (20 to 7E,
+// or 80 to FF: a character of the code page) or part of a command with its
+// parameters in their value sets; the first one that is not ends the decoding
+// with an error that names its offset.
 #pragma once
 
 #include "sim/byte_notation.h"
@@ -46,7 +47,7 @@ struct AttributeRun
 
 struct PrintedLine
 {
-    std::string text; // the characters, without the line end
+    std::string text; // the bytes printed, without the line end
     Justification justification = Justification::Left;
     PrintAttributes attributes;     // of the first character, or in force at the end of an empty line
     std::vector<AttributeRun> runs; // the attributes of every character, in runs
@@ -76,17 +77,12 @@ struct DecodedStream
     bool ok() const { return error.empty(); }
     std::vector<PrintedLine> lines() const;
     std::vector<DecodedCommand> commands() const;
-    // One line per element, for people: commands with their bytes and
-    // meaning, printed lines with justification, attributes and text.
+    // One line per element, for people, in UTF-8: commands with their bytes
+    // and meaning, printed lines with justification, attributes and text
+    // (bytes above 7F as the characters of Windows-1252).
     std::string listing() const;
 };
 
-struct DecoderOptions
-{
-    // Bytes 80 to FF that may stand in text; the pound sign 9C of the UK samples.
-    Bytes allowedHighBytes = Bytes(1, static_cast<char>(0x9C));
-};
-
-DecodedStream decodeStream(std::string_view stream, const DecoderOptions &options = {});
+DecodedStream decodeStream(std::string_view stream);
 
 } // namespace zel::test
