@@ -13,20 +13,53 @@ namespace {
 
 constexpr int feedsBeforeTicket = 6;
 
-// The locale's long time format without its time-zone fields ("t"), which
-// the printed time does not carry; quoted text stays.
+// The locale's long time format without its time-zone field ("t", and the
+// brackets some locales put around it), which the printed time does not
+// carry; quoted text stays.
 QString longTimeFormatWithoutZone(const QLocale &locale)
 {
     const QString format = locale.timeFormat(QLocale::LongFormat);
     QString kept;
     bool quoted = false;
-    for (const QChar c : format) {
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
         if (c == u'\'')
             quoted = !quoted;
-        if (quoted || c != u't')
+        if (quoted || c != u't') {
             kept += c;
+            continue;
+        }
+        while (i + 1 < format.size() && format[i + 1] == u't')
+            ++i;
+        if (kept.endsWith(u'(') && i + 1 < format.size() && format[i + 1] == u')') {
+            kept.chop(1);
+            ++i;
+        }
     }
-    return kept.trimmed();
+    return kept.simplified();
+}
+
+// The invisible marks (such as the right-to-left mark) that some locales put
+// between the fields.
+QString withoutFormatMarks(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
+// A date or time in the first form whose characters the printer's code page
+// carries: the locale's own; the locale's layout with Western digits and the
+// C locale's names; the C locale's own layout. Never a '?' on the paper.
+template <typename Value>
+QString inCodePage(const Value &value, const QLocale &locale, const QString &format, const QString &cFormat)
+{
+    const QString own = locale.toString(value, format);
+    if (fitsCodePage(own))
+        return own;
+    const QString western = withoutFormatMarks(QLocale::c().toString(value, format));
+    if (fitsCodePage(western))
+        return western;
+    return QLocale::c().toString(value, cFormat);
 }
 
 Bytes printerText(const QString &text)
@@ -43,8 +76,10 @@ QString regionalDateTime(const LocalDateTime &now, const QLocale &locale)
 {
     const QDate date(now.year, now.month, now.day);
     const QTime time(now.hour, now.minute, now.second);
-    return locale.toString(date, QLocale::ShortFormat) + ", " +
-           locale.toString(time, longTimeFormatWithoutZone(locale));
+    const QLocale c = QLocale::c();
+    return inCodePage(date, locale, locale.dateFormat(QLocale::ShortFormat),
+                      c.dateFormat(QLocale::ShortFormat)) +
+           ", " + inCodePage(time, locale, longTimeFormatWithoutZone(locale), longTimeFormatWithoutZone(c));
 }
 
 void printCashInTicket(PrinterLink &link, const CashInEntries &entries, const QString &dateTime)

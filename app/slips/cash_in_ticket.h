@@ -22,7 +22,9 @@ struct CashInEntries
 };
 
 // `now` as the regional settings write it: the short date, ", ", the long
-// time without a time zone name.
+// time without a time zone name. A date or time whose characters the
+// printer's code page cannot carry takes the same fields with Western digits
+// and the C locale's names, or else the C locale's form.
 QString regionalDateTime(const LocalDateTime &now, const QLocale &locale);
 
 // Sends the ticket, one transmit per item; waits for nothing. The typed

@@ -1,6 +1,8 @@
 #include "expected_stream.h"
+#include "link/codepage.h"
 #include "shell/date_time_strings.h"
 #include "slips/cash_in_ticket.h"
+#include "stream_decoder.h"
 #include "support/link_rig.h"
 
 #include <QLocale>
@@ -59,6 +61,18 @@ TEST(CashInTicket, TypedTextGoesOutInThePrintersCodePage)
     }
 }
 
+TEST(CashInTicket, ATicketWithAnAccentedLetterDecodes)
+{
+    zel::testing::LinkRig rig;
+    printCashInTicket(rig.link, {QString::fromUtf8("René"), "0023456789", "100.00"}, dateTime);
+    const test::DecodedStream decoded = test::decodeStream(rig.serial.written());
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    const std::vector<test::PrintedLine> lines = decoded.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const test::PrintedLine &line) {
+        return line.text == "TN - Ren" + hex("E9");
+    })) << decoded.listing();
+}
+
 TEST(CashInTicket, EachPrintSendsAWholeTicket)
 {
     zel::testing::LinkRig rig;
@@ -83,6 +97,43 @@ TEST(CashInTicket, DateAndTimeFollowTheRegionalFormsWithoutTimeZone)
     EXPECT_EQ(regionalDateTime(moment, QLocale(QLocale::German, QLocale::Germany)), "17.12.26, 08:05:09");
     EXPECT_EQ(regionalDateTime({2026, 3, 7, 23, 59, 59}, QLocale(QLocale::English, QLocale::UnitedStates)),
               "3/7/26, 11:59:59 PM");
+}
+
+TEST(CashInTicket, DateAndTimeOfAnyLocalePrintInTheCodePageWithAllTheirFields)
+{
+    const LocalDateTime moment{2026, 12, 17, 8, 5, 9};
+    const struct
+    {
+        const char *locale;
+        std::vector<std::string> fields; // in the order printed
+    } cases[] = {
+        // Eastern Arabic digits and right-to-left marks: Western digits, the locale's order.
+        {"ar_EG", {"17", "12", "2026", "8", "05", "09", "AM"}},
+        // Persian digits and a time zone in brackets.
+        {"fa_IR", {"2026", "12", "17", "8", "05", "09"}},
+        // Hours, minutes and seconds named in the locale's script.
+        {"ja_JP", {"2026", "12", "17", "08", "05", "09"}},
+        {"ko_KR", {"26", "12", "17", "08", "05", "09"}},
+        // A year mark in Cyrillic: the month by the C locale's name.
+        {"bg_BG", {"17", "Dec", "2026", "08", "05", "09"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QString dateTime = regionalDateTime(moment, QLocale(c.locale));
+        EXPECT_TRUE(fitsCodePage(dateTime)) << dateTime.toStdString();
+        zel::testing::LinkRig rig;
+        printCashInTicket(rig.link, {}, dateTime);
+        ASSERT_GE(rig.serial.writes.size(), 3u);
+        const Bytes printed = rig.serial.writes[2];
+        EXPECT_EQ(printed.find('?'), Bytes::npos) << printed;
+        EXPECT_EQ(printed.find("()"), Bytes::npos) << printed;
+        std::size_t at = 0;
+        for (const std::string &field : c.fields) {
+            at = printed.find(field, at);
+            ASSERT_NE(at, Bytes::npos) << field << " in " << printed;
+            at += field.size();
+        }
+    }
 }
 
 } // namespace
