@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the printer pictures (one per model) and the maker's logo picture.
+"""Draws the printer pictures (one per model), the maker's logo picture and the
+program's icon.
 
 Run from anywhere: python3 app/resources/draw_pictures.py. Writes the PNG files
 beside this script; the program embeds them through pictures.qrc. Only the
@@ -121,6 +122,21 @@ def logo_picture():
     return canvas
 
 
+def program_icon():
+    # A receipt printer seen from the front, a printed receipt coming out of it.
+    canvas = Canvas(48, 48, WHITE)
+    canvas.rectangle(13, 2, 35, 22, PAPER_LINE)
+    canvas.rectangle(14, 3, 34, 22, PAPER)
+    for line in range(6, 20, 4):
+        canvas.rectangle(17, line, 31 - (line % 3) * 2, line + 2, PAPER_LINE)
+    canvas.rounded(4, 18, 44, 44, 6, BODY)
+    canvas.rectangle(12, 21, 36, 24, SLOT)
+    canvas.rectangle(8, 29, 40, 32, DARK_RED)
+    canvas.rectangle(9, 36, 13, 40, LED)
+    canvas.text(29, 35, "Z", 1, WHITE)
+    return canvas
+
+
 def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     for name, (accent, slip) in MODELS.items():
@@ -128,6 +144,8 @@ def main():
             file.write(printer_picture(name, accent, slip).png())
     with open(os.path.join(folder, "printers", "Zel.png"), "wb") as file:
         file.write(logo_picture().png())
+    with open(os.path.join(folder, "ZelPrintDemo.png"), "wb") as file:
+        file.write(program_icon().png())
 
 
 if __name__ == "__main__":

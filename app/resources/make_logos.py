@@ -10,6 +10,10 @@ library is used.
   black dots). Byte pairs inside the image that a printer could take for a
   real-time request are masked as the bitmap library masks them.
 - Zel Logo Mono65.bmp, MorvanMono1.bmp: 1-bit logo bitmaps, 65 rows high.
+- BKQLogo.lgo, QLQLTLogo.lgo: the UK edition's monochrome logos.
+- QuarneMonoSmall.b2a: the UK edition's licence-holder picture, a 1-bit
+  bottom-up bitmap printed in bit-image bands (at most 648 pixels wide).
+- Blank.bmp: the white picture the scan window shows before a scan.
 - chromlet.cpb: the colorization file, a batch command file: the colorization
   settings and the reset that applies them, then a pause for the printer to
   restart.
@@ -40,6 +44,7 @@ GLYPHS.update({
     "N": ["#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"],
     "O": [".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
     "P": ["####.", "#...#", "#...#", "####.", "#....", "#....", "#...."],
+    "Q": [".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"],
     "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
     "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
@@ -207,6 +212,22 @@ def main():
         picture.text(words, 20, BLACK, scale=3)
         with open(os.path.join(HERE, name), "wb") as out:
             out.write(mono_bmp(picture))
+
+    for name, words in (("BKQLogo.lgo", "BKQ"), ("QLQLTLogo.lgo", "QLQLT")):
+        picture = Picture(192, 48)
+        picture.frame(BLACK)
+        picture.text(words, 10, BLACK, scale=4)
+        with open(os.path.join(HERE, name), "wb") as out:
+            out.write(logo_record(picture, False))
+
+    holder = Picture(240, 60)
+    holder.frame(BLACK)
+    holder.text("QUARNE", 16, BLACK, scale=4)
+    with open(os.path.join(HERE, "QuarneMonoSmall.b2a"), "wb") as out:
+        out.write(mono_bmp(holder))
+
+    with open(os.path.join(HERE, "Blank.bmp"), "wb") as out:
+        out.write(mono_bmp(Picture(340, 154)))
 
     with open(os.path.join(HERE, "chromlet.cpb"), "wb") as out:
         out.write(batch_file())

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -54,6 +55,7 @@ DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
       services_(std::move(services)), printMessage_(services_.busy, [this] { services_.link.letEventsRun(); })
 {
     setObjectName("DemoMain");
+    setWindowIcon(QIcon(programIcon));
     resize(windowWidth, windowHeight);
     showBusyStateAsPointer(services_.busy);
 

@@ -44,7 +44,7 @@ frmAbout::frmAbout(const registry::Registry &hives, Prompter &prompter, CommandS
     setWindowTitle(QString("About ") + programTitle);
 
     auto *picIcon = label(this, "picIcon", {});
-    picIcon->setPixmap(QPixmap(":/printers/Zel.png").scaledToHeight(48, Qt::SmoothTransformation));
+    picIcon->setPixmap(QPixmap(programIcon));
     auto *lblTitle = label(this, "lblTitle", programTitle);
     QFont titleFont = lblTitle->font();
     titleFont.setPointSize(12);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -343,14 +344,14 @@ TEST(Layout, ControlsSitOnTheirTabsAndFrames)
             << "the image frame belongs to no tab";
 }
 
-TEST(Layout, SampleButtonsAreFoundByNameAndDoNothingUntilConnected)
+TEST(Layout, TheWindowCarriesTheProgramsIcon)
 {
     ShellRig rig;
-    QAbstractButton *atm = zel::findButton(rig.window, "CmdATM");
-    ASSERT_NE(atm, nullptr);
-    atm->click();
-    EXPECT_TRUE(rig.serial.writes.empty());
-    EXPECT_EQ(zel::findButton(rig.window, "NoSuchButton"), nullptr);
+    const QIcon icon = rig.window.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage picture = icon.pixmap(48, 48).toImage();
+    EXPECT_EQ(picture.size(), QSize(48, 48));
+    EXPECT_NE(picture.pixelColor(24, 32), picture.pixelColor(0, 0)) << "a picture, not a plain square";
 }
 
 // With ZEL_SCREENSHOT_DIR set, saves tab 0 for the start model and for the

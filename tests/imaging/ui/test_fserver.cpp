@@ -392,6 +392,21 @@ TEST_F(ScanWindow, BlankPictureIsFoundWithoutRegardToCase)
     EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 60);
 }
 
+TEST(ScanWindowBlank, TheShippedBlankPictureIsShownBeforeAScan)
+{
+    zel::test::TempFolder temporary;
+    LinkRig rig{CommMode::Ethernet};
+    fServer window(FServerContext{rig.link, rig.prompter, ImageFolder(temporary.path() / "data"),
+                                  ZEL_PROGRAM_FOLDER, [] { return false; }});
+    const QImage blank(QString(ZEL_PROGRAM_FOLDER) + "/Logo/Blank.bmp");
+    ASSERT_FALSE(blank.isNull());
+    EXPECT_EQ(window.findChild<QLabel *>("Image1")->pixmap().toImage().size(), blank.size())
+        << "the file, not the white stand-in for a missing one";
+    for (int y = 0; y < blank.height(); ++y)
+        for (int x = 0; x < blank.width(); ++x)
+            ASSERT_EQ(blank.pixelColor(x, y), QColor(Qt::white)) << x << ", " << y;
+}
+
 TEST_F(ScanWindow, ExitClosesTheImageServerAndTheWindow)
 {
     QSignalSpy server(window.data(), &fServer::closeImageServer);
