@@ -3,6 +3,7 @@
 #include "commands.h"
 
 namespace zel {
+namespace {
 
 PreparedStrings buildPreparedStrings()
 {
@@ -26,6 +27,8 @@ PreparedStrings buildPreparedStrings()
     s.sSlipTotalsPrefix = cmd::escDc4(0x19);
     return s;
 }
+
+} // namespace
 
 const PreparedStrings &preparedStrings()
 {

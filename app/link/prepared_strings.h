@@ -26,9 +26,6 @@ struct PreparedStrings
     Bytes sSlipTotalsPrefix; // ESC DC4 19, before the totals of a slip
 };
 
-// Builds a fresh set.
-PreparedStrings buildPreparedStrings();
-
 // The program's one set, built on first use (start-up asks for it first).
 const PreparedStrings &preparedStrings();
 

@@ -75,7 +75,7 @@ TcpClient::TcpClient(const Clock &clock, EventPump &pump, Prompter &prompter)
 {
     winsock1_.setReadBufferSize(inputBufferLimit);
     QObject::connect(&winsock1_, &QAbstractSocket::errorOccurred, &winsock1_,
-                     [this](QAbstractSocket::SocketError error) { onError(error); });
+                     [this](QAbstractSocket::SocketError error) { winsock1_Error(error); });
 }
 
 TcpClient::~TcpClient()
@@ -162,7 +162,7 @@ void TcpClient::PurgeInComm()
     }
 }
 
-void TcpClient::onError(QAbstractSocket::SocketError error)
+void TcpClient::winsock1_Error(QAbstractSocket::SocketError error)
 {
     // Failures of an attempt show in the attempt's own box.
     if (attempting_) {

@@ -71,9 +71,12 @@ public:
     void setResetHandler(std::function<void()> handler) { resetHandler_ = std::move(handler); }
     const OneShotTimer &Timer1() const { return timer1_; }
 
-private:
-    void onError(QAbstractSocket::SocketError error);
+    // What the socket reports as an error: during a connection attempt it
+    // only marks the attempt failed; a reset or close by the printer connects
+    // again; any other error shows the "Comm. Error" box and the link goes on.
+    void winsock1_Error(QAbstractSocket::SocketError error);
 
+private:
     EventPump &pump_;
     Prompter &prompter_;
     QTcpSocket winsock1_;

@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as a bitmap file, asked every query through the
-// exported functions (so the file layer is covered too).
+// exported functions (so the file layer is covered too). Whether a file is a
+// usable bitmap is this test's own reading of the header, not the library's.
 #include "KvBmp.h"
-#include "bitmap_view.h"
 #include "fuzz_memory_file.h"
 
 #include <cstdint>
@@ -11,6 +11,39 @@
 using zel::test::check;
 using zel::test::MemoryFile;
 
+namespace {
+
+std::uint64_t field(const std::vector<std::uint8_t> &file, std::size_t offset, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = value << 8 | file[offset + i];
+    return value;
+}
+
+// "BM", a 40-byte information header, no compression, a width and height from
+// 1 to 2^31 - 1, the palette of 2, 16 or 256 entries before the pixels, and
+// every row, padded to four bytes, inside the file.
+bool usable(const std::vector<std::uint8_t> &file, bool trueColour)
+{
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || field(file, 14, 4) != 40 ||
+        field(file, 30, 4) != 0)
+        return false;
+    const std::uint64_t bits = field(file, 28, 2);
+    if (trueColour ? bits != 24 : bits != 1 && bits != 4 && bits != 8)
+        return false;
+    const std::uint64_t width = field(file, 18, 4);
+    const std::uint64_t height = field(file, 22, 4);
+    if (width == 0 || height == 0 || width >= 0x80000000u || height >= 0x80000000u)
+        return false;
+    const std::uint64_t pixels = field(file, 10, 4);
+    const std::uint64_t palette = trueColour ? 0 : 4u << bits;
+    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+    return 54 + palette <= pixels && pixels + stride * height <= file.size();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size < 1)
@@ -19,10 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<std::uint8_t> content(data + 1, data + size);
     const MemoryFile file(content);
 
-    kvbmp::BitmapView view;
-    std::vector<std::uint8_t> copy = content;
-    const bool palette = kvbmp::BitmapView::parse(copy, kvbmp::BitmapKind::Palette, view) == KVBMP_DONE;
-    const bool trueColour = kvbmp::BitmapView::parse(copy, kvbmp::BitmapKind::TrueColour, view) == KVBMP_DONE;
+    const bool palette = usable(content, false);
+    const bool trueColour = usable(content, true);
 
     const bool signature = content.size() >= 2 && content[0] == 'B' && content[1] == 'M';
     check(IsBitmap(file.path()) == (signature ? 1 : 0));

@@ -6,11 +6,13 @@
 #include "palette_edits.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -524,6 +526,73 @@ TEST_F(PaletteEdits, CleanBMPClearsEveryMark)
     std::string expected = original;
     expected[54 + 3] = expected[54 + 7 * 4 + 3] = expected[54 + 15 * 4 + 3] = 0;
     EXPECT_EQ(got(), expected);
+}
+
+// Lowers the process's file size limit to `bytes` while it lives: writing past
+// that offset fails (and its signal is ignored), reading still works.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousSignal_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousSignal_)(int);
+};
+
+TEST_F(PaletteEdits, AnEditWhoseChangesCannotBeWrittenBackAnswers14)
+{
+    // Green at 1, white at 2 with mark 1, a near green at 3; pixels 1 3 2 0.
+    BmpBuilder picture(4, 1, 8);
+    picture.palette({kBmpBlack, kGreen, kBmpWhite, Bgr{10, 250, 10}, kBmpRed})
+        .entry(2, kBmpWhite, 1)
+        .index(0, 0, 1)
+        .index(1, 0, 3)
+        .index(2, 0, 2)
+        .index(3, 0, 0);
+    const std::string original = picture.bytes();
+    const struct
+    {
+        const char *edit;
+        std::function<std::int32_t(const char *)> call;
+    } edits[] = {
+        {"ColorSwap", [](const char *p) { return ColorSwap(p, kGreenWord, colourWord(kBmpBlue)); }},
+        {"DitheredColorSwap", [](const char *p) { return DitheredColorSwap(p, kGreenWord, 3, 1); }},
+        {"MergeColors", [](const char *p) { return MergeColors(p, kGreenWord, 1000); }},
+        {"MergeBandW", [](const char *p) { return MergeBandW(p); }},
+        {"MergePixels", [](const char *p) { return MergePixels(p, kGreenWord); }},
+        {"Flash", [](const char *p) { return Flash(p, kGreenWord); }},
+        {"CleanBMP", [](const char *p) { return CleanBMP(p); }},
+    };
+    for (const auto &e : edits) {
+        put(original);
+        ASSERT_EQ(e.call(path()), KVBMP_DONE) << e.edit;
+        ASSERT_NE(got(), original) << e.edit << " changes this picture";
+        put(original);
+        {
+            const FileSizeLimit limit(1);
+            EXPECT_EQ(e.call(path()), KVBMP_WRITE_FAILED) << e.edit;
+        }
+        EXPECT_EQ(got(), original) << e.edit;
+    }
+
+    // Nothing to write back: no failure.
+    put(original);
+    const FileSizeLimit limit(1);
+    EXPECT_EQ(ColorSwap(path(), colourWord({1, 2, 3}), kGreenWord), KVBMP_DONE);
 }
 
 // ---- packing ----

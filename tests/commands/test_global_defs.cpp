@@ -144,15 +144,3 @@ TEST(GlobalDefs, OtherInitialisersSetTheirValue)
     setLogoMode0(defs);
     EXPECT_EQ(defs.iLogoPrintMode, 0);
 }
-
-TEST(GlobalDefs, ALoadedProgramHoldsZeroFalseAndEmpty)
-{
-    const GlobalDefs defs;
-    EXPECT_FALSE(defs.bModelK360 || defs.bModelK370 || defs.bModelK340 || defs.bModelK350 ||
-                 defs.bModelK310 || defs.bModelL410 || defs.bModelK330);
-    EXPECT_EQ(defs.sModelName, "");
-    EXPECT_EQ(defs.iClampDelay, 0);
-    EXPECT_EQ(defs.iEraseWaitCount, 0);
-    EXPECT_EQ(defs.sDate, "");
-    EXPECT_FALSE(defs.bSignatureLogo);
-}

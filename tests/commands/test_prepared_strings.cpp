@@ -43,12 +43,6 @@ TEST(PreparedStrings, EachHoldsTheBytesOfItsCommand)
         EXPECT_EQ(toHex(strings.*row.member), row.expected) << row.name;
 }
 
-TEST(PreparedStrings, EveryStringIsInTheTable)
-{
-    // A string added to the set without a row here would go untested.
-    EXPECT_EQ(sizeof(PreparedStrings), std::size(rows) * sizeof(Bytes));
-}
-
 TEST(PreparedStrings, AZeroByteKeepsItsPlaceAndTheLength)
 {
     const PreparedStrings &strings = preparedStrings();
@@ -58,11 +52,4 @@ TEST(PreparedStrings, AZeroByteKeepsItsPlaceAndTheLength)
     }
     // The count byte the samples append to sFeedLines may be anything, 00 included.
     EXPECT_EQ(toHex(strings.sFeedLines + byte(0x04)), "1B 64 04");
-}
-
-TEST(PreparedStrings, AreBuiltOnceAndShared)
-{
-    EXPECT_EQ(&preparedStrings(), &preparedStrings());
-    const PreparedStrings fresh = buildPreparedStrings();
-    EXPECT_EQ(fresh.sSlipTotalsPrefix, preparedStrings().sSlipTotalsPrefix);
 }

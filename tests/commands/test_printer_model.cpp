@@ -22,24 +22,9 @@ int setFlagCount(const GlobalDefs &d)
            d.bModelK330;
 }
 
-struct Step
-{
-    const char *model;
-    bool tab1;
-    bool tab4;
-    bool tab5;
-    bool frame1;
-    bool slipTabButtonsEnabled;
-    bool showImageFrame;
-};
-
-// The steps from the start model K360, in cycle order, back to K360.
-const Step steps[] = {
-    {"K370", false, true, false, true, false, false},  {"K340", false, false, false, true, false, false},
-    {"K350", false, true, false, true, false, false},  {"K310", true, true, false, true, false, false},
-    {"L410", false, true, true, true, true, true},     {"K330", false, true, true, false, false, false},
-    {"K360", false, false, false, true, false, false},
-};
+// The models from the start model K360, in cycle order, back to K360. What
+// each shows on the window is checked on the window (tests/models).
+const char *const cycleOrder[] = {"K370", "K340", "K350", "K310", "L410", "K330", "K360"};
 
 } // namespace
 
@@ -47,24 +32,16 @@ TEST(PrinterModel, CycleVisitsEveryModelAndReturnsToK360)
 {
     GlobalDefs defs = startedDefs();
     ASSERT_EQ(currentModel(defs), PrinterModel::K360);
-    for (const Step &step : steps) {
+    for (const std::string model : cycleOrder) {
         const std::optional<ModelProfile> profile = nextPrinterModel(defs);
-        ASSERT_TRUE(profile) << step.model;
-        EXPECT_EQ(defs.sModelName, step.model);
-        EXPECT_EQ(currentModel(defs).has_value() ? std::string(modelName(*currentModel(defs))) : "",
-                  step.model);
-        EXPECT_EQ(setFlagCount(defs), 1) << step.model;
-        EXPECT_EQ(profile->caption, std::string(step.model) + " Demo");
-        EXPECT_EQ(profile->pictureName, step.model);
-        EXPECT_EQ(profile->modelLabel, std::optional<std::string>(step.model));
-        EXPECT_EQ(profile->tab1Visible, step.tab1) << step.model;
-        EXPECT_EQ(profile->tab4Visible, step.tab4) << step.model;
-        EXPECT_EQ(profile->tab5Visible, step.tab5) << step.model;
-        EXPECT_FALSE(profile->tab6Visible) << step.model;
-        EXPECT_EQ(profile->frame1Visible, step.frame1) << step.model;
-        EXPECT_EQ(profile->slipTabButtonsEnabled, step.slipTabButtonsEnabled) << step.model;
-        EXPECT_EQ(profile->showImageFrame, step.showImageFrame) << step.model;
-        EXPECT_FALSE(profile->receiptButtonCaptions) << step.model;
+        ASSERT_TRUE(profile) << model;
+        EXPECT_EQ(defs.sModelName, model);
+        EXPECT_EQ(currentModel(defs).has_value() ? std::string(modelName(*currentModel(defs))) : "", model);
+        EXPECT_EQ(setFlagCount(defs), 1) << model;
+        EXPECT_EQ(profile->caption, model + " Demo");
+        EXPECT_EQ(profile->pictureName, model);
+        EXPECT_EQ(profile->modelLabel, std::optional<std::string>(model));
+        EXPECT_FALSE(profile->receiptButtonCaptions) << model;
     }
     EXPECT_TRUE(defs.bModelK360);
 }
@@ -103,10 +80,9 @@ TEST(PrinterModel, UkEditionRenamesTheReceiptButtonsOnTheSlipModelAndBack)
 {
     GlobalDefs defs = startedDefs();
     defs.bUkEdition = true;
-    for (const Step &step : steps) {
+    for (const std::string model : cycleOrder) {
         const std::optional<ModelProfile> profile = nextPrinterModel(defs);
         ASSERT_TRUE(profile);
-        const std::string model = step.model;
         if (model == "K310") {
             ASSERT_TRUE(profile->receiptButtonCaptions);
             EXPECT_EQ(*profile->receiptButtonCaptions,

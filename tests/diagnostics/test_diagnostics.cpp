@@ -160,12 +160,12 @@ TEST(Diagnostics, ControlBytesInAnAnswerArePrintedAsQuestionMarks)
 {
     ReportRig rig;
     zel::sim::PrinterIdentity identity = testIdentity();
-    identity.serialNumber = "SN" + hex("1D 40 31") + "4567" + hex("00 0A");
+    identity.serialNumber = "SN" + hex("1D 40 31") + "45" + hex("7F") + "6" + hex("00 0A");
     answerLikeTheVirtualPrinter(rig.tcp, zel::sim::standardRules(identity));
     rig.print();
 
     std::array<std::string, 11> values = identityValues;
-    values[0] = "SN?@14567??"; // the erase command loses its GS and prints as text
+    values[0] = "SN?@145?6??"; // the erase command loses its GS and prints as text; DEL too
     expectReport(rig.tcp.writes, "K310", values);
 }
 

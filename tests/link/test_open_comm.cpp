@@ -226,6 +226,33 @@ TEST(OpenComm, SerialWithEthernetShowsTheTcpBoxWhenTheImagePortIsUnreachable)
     EXPECT_EQ(rig.prompter.shown, std::vector<Message>{boxTcp9});
 }
 
+TEST(OpenComm, SerialWithEthernetTcpFailureOkShowsTheDialogAndOpensBothAgainWithItsSettings)
+{
+    LinkRig rig;
+    std::vector<std::int32_t> tcpPorts;
+    rig.tcp.onInitComm = [&](const ConnectionSettings &settings) {
+        tcpPorts.push_back(settings.lTcpPort);
+        if (tcpPorts.size() == 1)
+            throw TcpConnectFailed(9);
+    };
+    rig.settings.lTcpPort = 9001;
+    rig.chooser.pick(CommMode::SerialWithEthernet);
+    rig.chooser.steps.push_back([&] {
+        rig.settings.lTcpPort = 9100;
+        return CommMode::SerialWithEthernet;
+    });
+    rig.prompter.answers = {MessageAnswer::Ok};
+    rig.link.OpenComm();
+    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{boxTcp9});
+    EXPECT_EQ(rig.chooser.shownCount, 2);
+    EXPECT_EQ(tcpPorts, (std::vector<std::int32_t>{9001, 9100}));
+    EXPECT_EQ(rig.serial.calls, (std::vector<std::string>{"InitComm", "PortOpen", "CloseComm", "InitComm",
+                                                          "PortOpen", "PurgeInComm"}));
+    EXPECT_EQ(rig.tcp.calls, (std::vector<std::string>{"InitComm", "InitComm", "CloseComm"}));
+    EXPECT_TRUE(rig.link.bPortOpen());
+    EXPECT_EQ(rig.program.endCalls, 0);
+}
+
 TEST(ReconnectAfterReset, ConnectsAgainWithoutDialogOrBox)
 {
     LinkRig rig;

@@ -8,6 +8,7 @@
 #include "support/real_time_services.h"
 #include "support/wait_until.h"
 
+#include <QTimer>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -127,6 +128,31 @@ TEST(SerialLink, AnswersArriveUnchangedAndAreTakenInPieces)
         rig.pump, [&] { return rig.link.InputDataLen() == 3; }, 5000ms));
     rig.link.PurgeInComm();
     EXPECT_EQ(rig.link.InputDataLen(), 0);
+}
+
+TEST(SerialLink, XoffFromThePrinterHoldsTheNextTransmitUntilXon)
+{
+    SerialRig rig;
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.link.OpenComm();
+    // XOFF, then a byte whose arrival shows the XOFF has been taken.
+    rig.printer.send(hex("13") + "A");
+    ASSERT_TRUE(waitUntil(
+        rig.pump, [&] { return rig.link.InputDataLen() == 1; }, 5000ms));
+    rig.link.Transmit("first");
+    // Long enough for a port without flow control to hand "first" on.
+    for (int round = 0; round < 50; ++round)
+        rig.pump.letEventsRun();
+    EXPECT_EQ(rig.printer.receiveWaiting(), "");
+
+    bool xonSent = false;
+    QTimer::singleShot(0, [&] {
+        xonSent = true;
+        rig.printer.send(hex("11"));
+    });
+    rig.link.Transmit("second");
+    EXPECT_TRUE(xonSent) << "the second transmit went out while the printer held XOFF";
+    EXPECT_EQ(rig.everythingSent(11), "firstsecond");
 }
 
 TEST(SerialLink, MissingDeviceGivesTheBox68AndOkRetriesWithThePortPickedThen)

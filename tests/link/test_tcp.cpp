@@ -5,6 +5,7 @@
 #include "link/tcp_client.h"
 #include "support/fake_transport.h"
 #include "support/link_fakes.h"
+#include "support/loopback_pump.h"
 #include "support/real_time_services.h"
 #include "support/wait_until.h"
 
@@ -239,6 +240,120 @@ TEST(TcpLink, AResetByThePrinterConnectsAgainWithoutABox)
     EXPECT_EQ(Peer::received(pump, second, 2), hex("1B 40"));
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(chooser.shownCount, 1);
+}
+
+// The program's link on a real socket in virtual time: each connection wait
+// lets the socket's events run until the attempt is decided, then moves the
+// clock over the whole 5 s.
+struct VirtualTimeRig
+{
+    explicit VirtualTimeRig(std::int32_t port)
+    {
+        settings.lTcpPort = port;
+        pump.settled = [this] {
+            const std::int32_t state = programLink.tcp().State();
+            return state == SocketState::Connected || state == SocketState::Error;
+        };
+    }
+
+    // Opens the link in comm mode 3 and returns the printer's end of the connection.
+    QTcpSocket *open(Peer &peer)
+    {
+        chooser.pick(CommMode::Ethernet);
+        link.OpenComm();
+        return peer.accept(testPump);
+    }
+
+    bool waitUntil(const std::function<bool()> &condition)
+    {
+        return testing::waitUntil(testPump, condition, 15000ms);
+    }
+
+    testing::VirtualClock clock;
+    testing::LoopbackPump pump{clock};
+    testing::ScriptedPrompter prompter;
+    testing::RecordingProgramControl program;
+    testing::ScriptedCommModeChooser chooser;
+    testing::FakeBusyPointer busy;
+    AbsentUsb usb1;
+    CommMode iCommMode = CommMode::SerialOnly;
+    ConnectionSettings settings;
+    ProgramLink programLink{iCommMode, settings, LinkServices{clock, pump, prompter, program, chooser, busy},
+                            usb1};
+    PrinterLink &link = programLink.link();
+    // The test's own waits, in real time, apart from the link's.
+    QtEventPump testPump;
+};
+
+// The printer drops the connection with a reset.
+void resetByThePrinter(QTcpSocket *printer)
+{
+    const linger reset{1, 0};
+    ::setsockopt(static_cast<int>(printer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    printer->abort();
+}
+
+TEST(TcpLink, ASocketErrorOnAStandingConnectionShowsTheCommErrorBoxAndTheLinkGoesOn)
+{
+    Peer peer;
+    VirtualTimeRig rig(peer.port());
+    QTcpSocket *printer = rig.open(peer);
+    ASSERT_NE(printer, nullptr);
+    rig.prompter.answers = {MessageAnswer::Ok};
+    rig.programLink.tcp().winsock1_Error(QAbstractSocket::NetworkError);
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    const Message &box = rig.prompter.shown[0];
+    EXPECT_EQ(box.title, "Comm. Error");
+    EXPECT_EQ(box.text.rfind("Winsock Error\nError number =  10050\nError Description = ", 0), 0u)
+        << box.text;
+    EXPECT_EQ(box.icon, MessageIcon::Critical);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+
+    rig.link.Transmit(hex("1B 40"));
+    EXPECT_EQ(Peer::received(rig.testPump, printer, 2), hex("1B 40"));
+    EXPECT_EQ(rig.chooser.shownCount, 1) << "no new connection";
+}
+
+TEST(TcpLink, AFailedReconnectAfterAResetShowsTheBoxAndOkConnectsWithTheDialogsSettings)
+{
+    Peer peer;
+    VirtualTimeRig rig(peer.port());
+    QTcpSocket *first = rig.open(peer);
+    ASSERT_NE(first, nullptr);
+    // The printer comes back on another port, which the operator enters in the dialog.
+    Peer moved;
+    rig.prompter.answers = {MessageAnswer::Ok};
+    rig.chooser.steps.push_back([&] {
+        rig.settings.lTcpPort = moved.port();
+        return CommMode::Ethernet;
+    });
+    peer.server.close();
+    resetByThePrinter(first);
+
+    QTcpSocket *second = moved.accept(rig.testPump);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(rig.waitUntil([&] { return rig.programLink.tcp().State() == SocketState::Connected; }));
+    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{refusedBox});
+    EXPECT_EQ(rig.chooser.shownCount, 2);
+    rig.link.Transmit(hex("1B 40"));
+    EXPECT_EQ(Peer::received(rig.testPump, second, 2), hex("1B 40"));
+    EXPECT_EQ(rig.program.endCalls, 0);
+}
+
+TEST(TcpLink, AFailedReconnectAfterAResetEndsTheProgramOnCancel)
+{
+    Peer peer;
+    VirtualTimeRig rig(peer.port());
+    QTcpSocket *first = rig.open(peer);
+    ASSERT_NE(first, nullptr);
+    rig.prompter.answers = {MessageAnswer::Cancel};
+    peer.server.close();
+    resetByThePrinter(first);
+
+    ASSERT_TRUE(rig.waitUntil([&] { return rig.program.endCalls > 0; }));
+    EXPECT_EQ(rig.program.endCalls, 1);
+    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{refusedBox});
+    EXPECT_EQ(rig.chooser.shownCount, 1) << "no dialog after Cancel";
 }
 
 TEST(SocketStateNumber, FollowsTheClientControlsNumbering)

@@ -73,6 +73,36 @@ TEST(MarketButtons, EachButtonSendsItsReceipt)
     }
 }
 
+TEST(MarketButtons, OnlyTheFramedReceiptsShowTheBusyBoxAndEveryOneHoldsTheBusyState)
+{
+    const struct
+    {
+        const char *button;
+        bool boxed; // from the body on, after ESC @ and the station select
+    } cases[] = {
+        {"CmdDblRect", true},
+        {"CmdLong", true},
+        {"CmdSMNormalReceipt", false},
+        {"CmdSMDHDWReceipt", false},
+    };
+    for (const auto &c : cases) {
+        MarketRig rig;
+        std::vector<bool> boxAtWrite;
+        std::vector<bool> busyAtWrite;
+        rig.serial.beforeTransmit = [&](const Bytes &) {
+            boxAtWrite.push_back(rig.window.printMessage().boxShown());
+            busyAtWrite.push_back(rig.window.busy());
+        };
+        receiptButton(rig.window, c.button)->click();
+        ASSERT_GT(boxAtWrite.size(), 2u) << c.button;
+        std::vector<bool> expectedBox(boxAtWrite.size(), c.boxed);
+        if (c.boxed)
+            expectedBox[0] = expectedBox[1] = false;
+        EXPECT_EQ(boxAtWrite, expectedBox) << c.button;
+        EXPECT_EQ(busyAtWrite, std::vector<bool>(busyAtWrite.size(), true)) << c.button;
+    }
+}
+
 TEST(MarketButtons, DoNothingWhileAnotherJobRuns)
 {
     MarketRig rig;

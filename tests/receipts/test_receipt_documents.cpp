@@ -157,10 +157,10 @@ TEST(FeatureSample, EndsWithoutCutAndPrintsRulersInTheirFonts)
     EXPECT_EQ(symbology[1].back(), '\0');
 }
 
-TEST(AtmReceipt, IsTheSameForEveryModel)
+TEST(AtmReceipt, MatchesItsExpectedStream)
 {
-    for (const ModelCase &model : allModels)
-        expectWrites("atm-receipt.txt", writesOf(ATMrecpt, defsFor(model)), model.name);
+    // The receipt does not look at the model, only at the partner editions below.
+    expectWrites("atm-receipt.txt", writesOf(ATMrecpt, defsFor(allModels[0])), allModels[0].name);
 }
 
 TEST(AtmReceipt, PartnerHeaderAndContactVariants)

@@ -4,6 +4,7 @@
 #include "expected_stream.h"
 #include "receipts/mono_bitmap_bands.h"
 #include "receipts/uk_samples.h"
+#include "stream_decoder.h"
 #include "support/link_rig.h"
 
 #include <gtest/gtest.h>
@@ -94,25 +95,37 @@ TEST(MonoBitmapBands, WidthBytesAndStrideFollowTheHeader)
     EXPECT_EQ(bandsOf(picture(651, 8, 0).bytes()).size(), 1u);
 }
 
-TEST(MonoBitmapBands, PicturesThatCannotBePrintedAreRefused)
+TEST(MonoBitmapBands, PicturesThatCannotBePrintedAreRefusedWithTheirReason)
 {
     std::string topDown = picture(8, 8, 0).bytes();
     test::patch32(topDown, 22, static_cast<std::uint32_t>(-8));
     std::string smallSize = picture(8, 16, 0).bytes();
     test::patch32(smallSize, 34, 1);
+    std::string dataAtTheEnd = picture(8, 8, 0).bytes();
+    test::patch32(dataAtTheEnd, 10, static_cast<std::uint32_t>(dataAtTheEnd.size()));
     std::string hugeHeight = picture(8, 8, 0).bytes();
     test::patch32(hugeHeight, 22, 0x7FFFFFFF);
-    const std::string truncated = picture(64, 64, 0).bytes().substr(0, 200);
-    const std::pair<const char *, std::string> cases[] = {
-        {"too wide", picture(652, 8, 0).bytes()},
-        {"top-down", topDown},
-        {"image size smaller than its rows", smallSize},
-        {"rows past the end", hugeHeight},
-        {"truncated", truncated},
-        {"no header", "BM"},
+    test::patch32(hugeHeight, 34, 0);
+    const struct
+    {
+        const char *what;
+        std::string file;
+        const char *reason;
+    } cases[] = {
+        {"too wide", picture(652, 8, 0).bytes(), "652 pixels wide"},
+        {"top-down", topDown, "not stored bottom-up"},
+        {"image size smaller than its rows", smallSize, "image size field is too small"},
+        {"pixel data starting at the end of the file", dataAtTheEnd, "past the end of the file"},
+        {"a huge height, its image size left 0", hugeHeight, "past the end of the file"},
+        {"truncated", picture(64, 64, 0).bytes().substr(0, 200), "past the end of the file"},
+        {"no header", "BM", "too short"},
     };
-    for (const auto &[what, file] : cases)
-        EXPECT_TRUE(std::holds_alternative<BandPictureError>(monoBitmapBands(file))) << what;
+    for (const auto &c : cases) {
+        const auto bands = monoBitmapBands(c.file);
+        const auto *error = std::get_if<BandPictureError>(&bands);
+        ASSERT_NE(error, nullptr) << c.what;
+        EXPECT_NE(error->reason.find(c.reason), std::string::npos) << c.what << ": " << error->reason;
+    }
 }
 
 TEST(UkSamples, PostageSlipAndLogoPrint)
@@ -124,6 +137,19 @@ TEST(UkSamples, PostageSlipAndLogoPrint)
     LinkRig logo;
     PrintUkLogo(logo.link);
     EXPECT_EQ(logo.serial.writes, (std::vector<Bytes>{hex("1D A1"), hex("1D 23 F0 1D 2F 00")}));
+}
+
+TEST(UkSamples, PostageSlipDecodesWithThePoundSignInItsDateLine)
+{
+    LinkRig rig;
+    PrintUkPostageSlip(rig.link);
+    const test::DecodedStream decoded = test::decodeStream(rig.serial.written());
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    const std::vector<test::PrintedLine> lines = decoded.lines();
+    const std::string dateLine = std::string(23, ' ') + "23/06/04 " + hex("9C") + "4.05 FELO1";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const test::PrintedLine &line) {
+        return line.text == dateLine;
+    })) << decoded.listing();
 }
 
 const sim::NotationVariables holder{{"ADDRESS1", std::string(38, ' ') + "4 MILL LANE"},

@@ -16,15 +16,6 @@
 
 namespace zel::testing {
 
-// Ends nothing: records the call, so a test can close the window through Qt
-// without an exception crossing Qt's event handling.
-class RecordingProgramControl final : public ProgramControl
-{
-public:
-    int endCalls = 0;
-    void endNow() override { ++endCalls; }
-};
-
 struct ShellRig
 {
     explicit ShellRig(ProgramControl *programControl = nullptr)

@@ -4,36 +4,9 @@
 
 #include "link/tcp_client.h"
 #include "shell_rig.h"
-
-#include <chrono>
-#include <functional>
+#include "support/loopback_pump.h"
 
 namespace zel::testing {
-
-// A wait lets the socket's events run until `settled` holds (the connection
-// stands, an answer came), then moves the clock over the whole wait, so the
-// link's long waits cost no real time.
-class LoopbackPump final : public EventPump
-{
-public:
-    explicit LoopbackPump(VirtualClock &clock) : clock_(clock) {}
-
-    std::function<bool()> settled = [] { return true; };
-
-    void letEventsRun() override { qt_.letEventsRun(); }
-    void waitForEvents(Milliseconds atMost) override
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do
-            qt_.waitForEvents(Milliseconds{5});
-        while (!settled() && std::chrono::steady_clock::now() < giveUp);
-        clock_.advance(atMost);
-    }
-
-private:
-    VirtualClock &clock_;
-    QtEventPump qt_;
-};
 
 struct TcpWindowRig
 {

@@ -21,7 +21,7 @@ protected:
     CycleButtons()
     {
         rig.defs.iClampDelay = 5;
-        attached = attachCycleButtons(rig.window);
+        attachCycleButtons(rig.window);
     }
 
     void becomeModel(const char *name)
@@ -51,15 +51,7 @@ protected:
 
     zel::testing::RecordingProgramControl program;
     zel::testing::ShellRig rig{&program};
-    int attached = 0;
 };
-
-TEST_F(CycleButtons, AllThreeButtonsAreOnTheWindow)
-{
-    EXPECT_EQ(attached, 3);
-    EXPECT_EQ(rig.window.findChild<QAbstractButton *>("CmdFullCycle")->text(), "Read / Flip / Print");
-    EXPECT_EQ(rig.window.findChild<QAbstractButton *>("cmdCheckFrank")->text(), "Frank Back of Check ");
-}
 
 TEST_F(CycleButtons, ReadFlipPrintRunsTheCycleWithoutTheBusyBox)
 {

@@ -40,6 +40,16 @@ public:
     void endNow() override;
 };
 
+// Ends nothing: records the call, so the program can end from inside Qt's
+// event handling (a window closed, a queued reconnect) without an exception
+// crossing it.
+class RecordingProgramControl final : public ProgramControl
+{
+public:
+    int endCalls = 0;
+    void endNow() override { ++endCalls; }
+};
+
 // Each showing of the dialog runs the next step of the script, which may
 // change the settings as the operator would, and returns the picked mode.
 class ScriptedCommModeChooser final : public CommModeChooser

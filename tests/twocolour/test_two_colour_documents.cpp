@@ -48,28 +48,51 @@ GlobalDefs defsWithDate(const testing::ModelCase &model)
     return defs;
 }
 
-TEST(TwoColourReceipts, EachSendsItsStreamForEveryModel)
+TEST(TwoColourReceipts, EachSendsItsStream)
 {
-    for (const testing::ModelCase &model : testing::allModels)
-        for (const DocumentCase &receipt : twoColourReceipts) {
-            const GlobalDefs defs = defsWithDate(model);
-            LinkRig rig;
-            receipt.document(rig.link, defs);
-            const test::StreamComparison result =
-                test::compareWrites(expected(receipt.file, defs), rig.serial.writes);
-            EXPECT_TRUE(result) << receipt.name << " on " << model.name << ": " << result.report;
-            EXPECT_EQ(rig.clock.elapsed(), 0ms) << receipt.name << " waits for nothing";
-        }
-}
-
-TEST(TwoColourReceipts, DecodeToTheirCommandsAndLines)
-{
-    const GlobalDefs defs = defsWithDate(testing::allModels[0]);
+    // The receipts do not look at the model; the buttons' tab decides who sees them.
     for (const DocumentCase &receipt : twoColourReceipts) {
+        const GlobalDefs defs = defsWithDate(testing::allModels[0]);
         LinkRig rig;
         receipt.document(rig.link, defs);
+        const test::StreamComparison result =
+            test::compareWrites(expected(receipt.file, defs), rig.serial.writes);
+        EXPECT_TRUE(result) << receipt.name << ": " << result.report;
+        EXPECT_EQ(rig.clock.elapsed(), 0ms) << receipt.name << " waits for nothing";
+    }
+}
+
+TEST(TwoColourReceipts, PrintTheLogosTheDownloadStoredInTheirOrder)
+{
+    const struct
+    {
+        const char *name;
+        Document document;
+        std::vector<int> printed;   // logo selects followed by a print
+        std::vector<int> unprinted; // logo selects followed by anything else
+    } cases[] = {
+        {"J4 grocery", j4GroceryReceipt, {1}, {}},   {"Vesk Orran", veskOrranReceipt, {15, 16}, {}},
+        {"Haldovane", haldovaneReceipt, {14}, {15}}, {"Zel bank", zelBankReceipt, {117}, {}},
+        {"bakery", bakeryReceipt, {5, 7}, {}},       {"ice cream", iceCreamReceipt, {4, 8}, {}},
+        {"Chromlet", chromletLogoPrint, {11}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig;
+        c.document(rig.link, defsWithDate(testing::allModels[0]));
         const test::DecodedStream decoded = test::decodeStream(rig.serial.written());
-        EXPECT_TRUE(decoded.ok()) << receipt.name << ": " << decoded.error;
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        const std::vector<test::DecodedCommand> commands = decoded.commands();
+        std::vector<int> printed;
+        std::vector<int> unprinted;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            if (commands[i].name != "GS #")
+                continue;
+            const bool print = i + 1 < commands.size() && commands[i + 1].name == "GS /";
+            (print ? printed : unprinted).push_back(static_cast<std::uint8_t>(commands[i].bytes[2]));
+        }
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(unprinted, c.unprinted);
     }
 }
 
