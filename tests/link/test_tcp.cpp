@@ -293,12 +293,29 @@ void resetByThePrinter(QTcpSocket *printer)
     printer->abort();
 }
 
-TEST(TcpLink, ASocketErrorOnAStandingConnectionShowsTheCommErrorBoxAndTheLinkGoesOn)
+// A connection in comm mode 3 that stands, in virtual time.
+class StandingConnection : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        printer = rig.open(peer);
+        ASSERT_NE(printer, nullptr);
+    }
+    // The printer resets the connection and no longer listens on its port.
+    void printerGoesAway()
+    {
+        peer.server.close();
+        resetByThePrinter(printer);
+    }
+
     Peer peer;
-    VirtualTimeRig rig(peer.port());
-    QTcpSocket *printer = rig.open(peer);
-    ASSERT_NE(printer, nullptr);
+    VirtualTimeRig rig{peer.port()};
+    QTcpSocket *printer = nullptr;
+};
+
+TEST_F(StandingConnection, ASocketErrorShowsTheCommErrorBoxAndTheLinkGoesOn)
+{
     rig.prompter.answers = {MessageAnswer::Ok};
     rig.programLink.tcp().winsock1_Error(QAbstractSocket::NetworkError);
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
@@ -314,12 +331,8 @@ TEST(TcpLink, ASocketErrorOnAStandingConnectionShowsTheCommErrorBoxAndTheLinkGoe
     EXPECT_EQ(rig.chooser.shownCount, 1) << "no new connection";
 }
 
-TEST(TcpLink, AFailedReconnectAfterAResetShowsTheBoxAndOkConnectsWithTheDialogsSettings)
+TEST_F(StandingConnection, AFailedReconnectAfterAResetShowsTheBoxAndOkConnectsWithTheDialogsSettings)
 {
-    Peer peer;
-    VirtualTimeRig rig(peer.port());
-    QTcpSocket *first = rig.open(peer);
-    ASSERT_NE(first, nullptr);
     // The printer comes back on another port, which the operator enters in the dialog.
     Peer moved;
     rig.prompter.answers = {MessageAnswer::Ok};
@@ -327,8 +340,7 @@ TEST(TcpLink, AFailedReconnectAfterAResetShowsTheBoxAndOkConnectsWithTheDialogsS
         rig.settings.lTcpPort = moved.port();
         return CommMode::Ethernet;
     });
-    peer.server.close();
-    resetByThePrinter(first);
+    printerGoesAway();
 
     QTcpSocket *second = moved.accept(rig.testPump);
     ASSERT_NE(second, nullptr);
@@ -340,15 +352,10 @@ TEST(TcpLink, AFailedReconnectAfterAResetShowsTheBoxAndOkConnectsWithTheDialogsS
     EXPECT_EQ(rig.program.endCalls, 0);
 }
 
-TEST(TcpLink, AFailedReconnectAfterAResetEndsTheProgramOnCancel)
+TEST_F(StandingConnection, AFailedReconnectAfterAResetEndsTheProgramOnCancel)
 {
-    Peer peer;
-    VirtualTimeRig rig(peer.port());
-    QTcpSocket *first = rig.open(peer);
-    ASSERT_NE(first, nullptr);
     rig.prompter.answers = {MessageAnswer::Cancel};
-    peer.server.close();
-    resetByThePrinter(first);
+    printerGoesAway();
 
     ASSERT_TRUE(rig.waitUntil([&] { return rig.program.endCalls > 0; }));
     EXPECT_EQ(rig.program.endCalls, 1);

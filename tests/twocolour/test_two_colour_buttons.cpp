@@ -111,32 +111,31 @@ TEST(TwoColourButtons, ColorizationDownloadSendsTheFileFromTheLogoFolder)
     EXPECT_EQ(rig.window.frmWriteMsg().window(), nullptr) << "the download window is unloaded";
 }
 
-TEST(TwoColourButtons, ColorizationDownloadWithoutTheFileShowsTheLibraryBoxAndClaimsNothing)
+TEST(TwoColourButtons, AColorizationFileThatCannotBeReadShowsTheLibraryBoxAndClaimsNothing)
 {
-    ButtonRig rig;
-    rig.window.setPanelText(3, "before");
-    rig.prompter.answers.push_back(MessageAnswer::Ok);
-    rig.click("cmdLegDownload");
-    EXPECT_TRUE(rig.serial.writes.empty());
-    ASSERT_EQ(rig.prompter.shown.size(), 1u);
-    EXPECT_EQ(rig.prompter.shown[0].title, "BatchMode Open for Read");
-    EXPECT_EQ(rig.window.panelText(3), "before");
-    EXPECT_FALSE(rig.window.busy());
-}
-
-TEST(TwoColourButtons, ColorizationFileThatFailsOnReadShowsTheLibraryBoxAndClaimsNothing)
-{
-    ButtonRig rig;
-    rig.window.setPanelText(3, "before");
-    // Opens as a regular file; reading its first bytes fails.
-    std::filesystem::create_symlink("/proc/self/mem", rig.programFolder / "Logo/chromlet.cpb");
-    rig.prompter.answers.push_back(MessageAnswer::Ok);
-    rig.click("cmdLegDownload");
-    EXPECT_TRUE(rig.serial.writes.empty());
-    ASSERT_EQ(rig.prompter.shown.size(), 1u);
-    EXPECT_EQ(rig.prompter.shown[0].title, "BatchMode Read");
-    EXPECT_EQ(rig.window.panelText(3), "before");
-    EXPECT_FALSE(rig.window.busy());
+    const struct
+    {
+        const char *what;
+        const char *linkedTo; // what Logo/chromlet.cpb is, or nullptr for no file
+        const char *boxTitle;
+    } cases[] = {
+        {"no file", nullptr, "BatchMode Open for Read"},
+        // Opens as a regular file; reading its first bytes fails.
+        {"a file that fails on read", "/proc/self/mem", "BatchMode Read"},
+    };
+    for (const auto &c : cases) {
+        ButtonRig rig;
+        rig.window.setPanelText(3, "before");
+        if (c.linkedTo)
+            std::filesystem::create_symlink(c.linkedTo, rig.programFolder / "Logo/chromlet.cpb");
+        rig.prompter.answers.push_back(MessageAnswer::Ok);
+        rig.click("cmdLegDownload");
+        EXPECT_TRUE(rig.serial.writes.empty()) << c.what;
+        ASSERT_EQ(rig.prompter.shown.size(), 1u) << c.what;
+        EXPECT_EQ(rig.prompter.shown[0].title, c.boxTitle) << c.what;
+        EXPECT_EQ(rig.window.panelText(3), "before") << c.what;
+        EXPECT_FALSE(rig.window.busy()) << c.what;
+    }
 }
 
 TEST(TwoColourButtons, ALinkFailureEndsTheJobWithOneBox)
