@@ -42,7 +42,7 @@ int main(int argc, char **argv)
 
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();
-    QTimer::singleShot(2000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(2000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     const double cpu = cpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
