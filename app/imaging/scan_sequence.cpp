@@ -49,6 +49,8 @@ ScanSequence::End ScanSequence::run(ScanSource source, ScanSides sides)
     End end = End::Error;
     try {
         end = scan(mode, source, sides);
+    } catch (const ConnectionLost &lost) {
+        end = stopWithError(mode, errorDeviceIo, std::string("Connection lost (") + lost.what() + ")");
     } catch (const LinkError &error) {
         end = stopWithError(mode, errorDeviceIo, std::string("Device I/O error (") + error.what() + ")");
     } catch (const std::exception &error) {
@@ -123,7 +125,11 @@ bool ScanSequence::waitForStatusReply(CommMode mode)
     const std::size_t replyLength = statusReplyLength(mode);
     OneShotTimer timer(clock(), setup_.timings.statusReplyMs);
     timer.setEnabled(true);
-    return waitFor(timer, [&] { return std::size_t(std::max(0, link.InputDataLen())) >= replyLength; });
+    // An answer wait of the link: a lost connection ends it, and the link
+    // does not connect again while it runs.
+    const bool ended = link.awaitAnswer(
+        timer, [&] { return cancelled_ || std::size_t(std::max(0, link.InputDataLen())) >= replyLength; });
+    return ended && !cancelled_;
 }
 
 StatusReply ScanSequence::readStatusReply(CommMode mode)

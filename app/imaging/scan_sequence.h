@@ -86,7 +86,8 @@ private:
     // the image server cannot listen.
     std::optional<End> startScan(CommMode mode, ScanSource source, ScanSides sides);
     // Step 6: waits for the status reply on the command link, letting events
-    // run. True when the reply has come (it is left unread).
+    // run. True when the reply has come (it is left unread); throws
+    // ConnectionLost as soon as the command link is lost.
     bool waitForStatusReply(CommMode mode);
     StatusReply readStatusReply(CommMode mode);
     std::optional<Bytes> receiveImage(CommMode mode, std::optional<std::uint32_t> announcedLength);

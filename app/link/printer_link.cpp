@@ -174,34 +174,41 @@ void PrinterLink::WaitTime(std::int32_t lTime)
 
 bool PrinterLink::waitOnTimer1(std::int32_t intervalMs, const std::function<bool()> &done)
 {
-    return waitOn(intervalMs, done, false);
+    timer1_.setInterval(intervalMs);
+    timer1_.setEnabled(true);
+    return waitOn(timer1_, done, false);
 }
 
 bool PrinterLink::awaitAnswer(std::int32_t intervalMs, const std::function<bool()> &answered)
 {
-    ++answerWaits_;
-    ScopeEnd end([this] { --answerWaits_; });
-    return waitOn(intervalMs, answered, true);
-}
-
-bool PrinterLink::waitOn(std::int32_t intervalMs, const std::function<bool()> &done, bool forAnswer)
-{
     timer1_.setInterval(intervalMs);
     timer1_.setEnabled(true);
+    return awaitAnswer(timer1_, answered);
+}
+
+bool PrinterLink::awaitAnswer(OneShotTimer &timer, const std::function<bool()> &answered)
+{
+    ++answerWaits_;
+    ScopeEnd end([this] { --answerWaits_; });
+    return waitOn(timer, answered, true);
+}
+
+bool PrinterLink::waitOn(OneShotTimer &timer, const std::function<bool()> &done, bool forAnswer)
+{
     for (;;) {
         services_.pump.letEventsRun();
         if (done()) {
-            timer1_.setEnabled(false);
+            timer.setEnabled(false);
             return true;
         }
         if (forAnswer)
             if (const auto lost = lostConnection()) {
-                timer1_.setEnabled(false);
+                timer.setEnabled(false);
                 reportLoss(*lost);
             }
-        if (!timer1_.Enabled())
+        if (!timer.Enabled())
             return false;
-        services_.pump.waitForEvents(timer1_.remaining());
+        services_.pump.waitForEvents(timer.remaining());
     }
 }
 

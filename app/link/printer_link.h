@@ -92,6 +92,8 @@ public:
     // `answered` does not hold, throws ConnectionLost at once, since no
     // answer can come any more.
     bool awaitAnswer(std::int32_t intervalMs, const std::function<bool()> &answered);
+    // The same on a timer of the caller's own, which the caller has armed.
+    bool awaitAnswer(OneShotTimer &timer, const std::function<bool()> &answered);
 
     // The shared one-shot timer; samples arm it and poll it with waitStep().
     OneShotTimer &Timer1() { return timer1_; }
@@ -117,7 +119,7 @@ private:
     bool openAtRetryPoint();
     void openSerial();
     bool openUsb();
-    bool waitOn(std::int32_t intervalMs, const std::function<bool()> &done, bool forAnswer);
+    bool waitOn(OneShotTimer &timer, const std::function<bool()> &done, bool forAnswer);
     [[noreturn]] void reportLoss(const std::string &why);
 
     CommMode &iCommMode_;
