@@ -919,8 +919,13 @@ Bytes Recording::sentBytes() const
 
 bool Recording::has(PrinterEvent::Kind kind) const
 {
-    return std::any_of(events.begin(), events.end(),
-                       [kind](const PrinterEvent &event) { return event.kind == kind; });
+    return count(kind) > 0;
+}
+
+std::size_t Recording::count(PrinterEvent::Kind kind) const
+{
+    return static_cast<std::size_t>(std::count_if(
+        events.begin(), events.end(), [kind](const PrinterEvent &event) { return event.kind == kind; }));
 }
 
 VirtualPrinter::VirtualPrinter(PrinterOptions options) : engine_(std::make_unique<Engine>(std::move(options)))

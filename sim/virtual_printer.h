@@ -73,6 +73,7 @@ struct Recording
     Bytes receivedBytes() const;
     Bytes sentBytes() const;
     bool has(PrinterEvent::Kind kind) const;
+    std::size_t count(PrinterEvent::Kind kind) const;
 };
 
 struct PrinterOptions

@@ -87,13 +87,7 @@ struct RealLinkRig
         link.OpenComm();
     }
 
-    int connections() const
-    {
-        const sim::Recording recording = printer.recording();
-        return static_cast<int>(
-            std::count_if(recording.events.begin(), recording.events.end(),
-                          [](const auto &e) { return e.kind == sim::PrinterEvent::Kind::Connected; }));
-    }
+    std::size_t connections() const { return printer.recording().count(sim::PrinterEvent::Kind::Connected); }
 
     sim::VirtualPrinter printer;
     GlobalDefs defs;
@@ -144,7 +138,7 @@ TEST_P(LostOnRealLink, EndsTheJobWithOneBoxAndTheNextClickWorksAfterCommSetup)
     // Events that came with the loss have all run: no connection was made.
     rig.link.letEventsRun();
     rig.link.letEventsRun();
-    EXPECT_EQ(rig.connections(), leaving == Leaving::SerialHangUp ? 0 : 1);
+    EXPECT_EQ(rig.connections(), leaving == Leaving::SerialHangUp ? 0u : 1u);
     EXPECT_TRUE(rig.link.lostConnection());
 
     rig.printer.setRules(sim::standardRules());

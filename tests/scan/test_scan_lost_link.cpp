@@ -77,13 +77,7 @@ struct LostScanRig
         link.OpenComm();
     }
 
-    int connections() const
-    {
-        const sim::Recording recording = printer.recording();
-        return static_cast<int>(
-            std::count_if(recording.events.begin(), recording.events.end(),
-                          [](const auto &e) { return e.kind == sim::PrinterEvent::Kind::Connected; }));
-    }
+    std::size_t connections() const { return printer.recording().count(sim::PrinterEvent::Kind::Connected); }
 
     sim::VirtualPrinter printer;
     CommMode iCommMode = CommMode::Ethernet;
@@ -111,7 +105,7 @@ TEST_P(ScanLostLink, EndsTheScanAtOnceAndTheNextScanWorksAfterCommSetup)
 {
     const Leaving &leaving = GetParam();
     LostScanRig rig(leaving);
-    const int connectionsBefore = rig.connections();
+    const std::size_t connectionsBefore = rig.connections();
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(rig.sequence.run(ScanSource::SlipTable, ScanSides::Face), ScanSequence::End::Error);
