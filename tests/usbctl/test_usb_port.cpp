@@ -3,6 +3,7 @@
 
 #include <future>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -364,6 +365,8 @@ TEST(NamedMutex, ExcludesAnotherProcessUntilItEnds)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Ends with the test, whatever assertion stops it first.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         usb::NamedMutex mutex("KvUsbWriteMutex", folder.path());
         int error = 0;
         if (mutex.lock(std::nullopt, nullptr, error) != usb::LockResult::Obtained)
