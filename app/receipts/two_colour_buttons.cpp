@@ -52,12 +52,12 @@ void run(DemoMain &main, Frame frame, const std::function<void()> &job)
 
 void downloadColorization(DemoMain &main, KvBmpBatchReader &reader)
 {
-    const std::string path = logoFilePath(main.programFolder(), colorizationFileName);
+    const std::string path = logoFilePath(main.logos().programFolder(), colorizationFileName);
     HourglassHold hold(main.printMessage().busyState());
     const ColorizationDownload outcome = downloadColorizationFile(
-        main.link(), main.prompter(), main.frmWriteMsg(), batchReaderCalls(reader), path);
+        main.link(), main.prompter(), main.logos().frmWriteMsg(), batchReaderCalls(reader), path);
     if (outcome == ColorizationDownload::Sent)
-        main.setPanelText(3, "Legacy Colorization");
+        main.statusPanels().setPanelText(3, "Legacy Colorization");
 }
 
 void downloadLogos(DemoMain &main)
@@ -65,13 +65,13 @@ void downloadLogos(DemoMain &main)
     const TwoColourLogoServices services{
         main.link(),
         main.printMessage().busyState(),
-        [&main] { return main.EraseFlash(); },
-        [&main](const std::string &path, std::uint8_t code) { main.DownloadLogo(path, code); },
-        [&main] { main.openlogo(); },
-        [&main](const std::string &name) { return logoFilePath(main.programFolder(), name); },
+        [&main] { return main.maintenance().EraseFlash(); },
+        [&main](const std::string &path, std::uint8_t code) { main.logos().DownloadLogo(path, code); },
+        [&main] { main.logos().openlogo(); },
+        [&main](const std::string &name) { return logoFilePath(main.logos().programFolder(), name); },
     };
     if (downloadTwoColourLogos(services, main.defs()))
-        main.setPanelText(3, "Two Color Logos");
+        main.statusPanels().setPanelText(3, "Two Color Logos");
 }
 
 // The jobs of the legacy colorization tab, and the two-colour logo download.

@@ -10,15 +10,15 @@ std::function<void()> ukBodyOf(DemoMain &main, std::string_view objectName)
     if (objectName == "CmdRect")
         return [&main] {
             DownloadUkLogos(
-                [&main](const std::string &path, std::uint8_t code) { main.DownloadLogo(path, code); },
-                main.programFolder());
+                [&main](const std::string &path, std::uint8_t code) { main.logos().DownloadLogo(path, code); },
+                main.logos().programFolder());
         };
     if (objectName == "CmdRectLogo")
         return [&main] { PrintUkLogo(main.link()); };
     if (objectName == "CmdDblRect")
         return [&main] { PrintUkPostageSlip(main.link()); };
     if (objectName == "CmdLong")
-        return [&main] { PrintUkLicenceSlip(main.link(), main.prompter(), main.programFolder()); };
+        return [&main] { PrintUkLicenceSlip(main.link(), main.prompter(), main.logos().programFolder()); };
     return {};
 }
 

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -67,7 +66,6 @@ DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
     buildTabPages(SSTab1);
     layout->addWidget(SSTab1, 1);
     setCentralWidget(central);
-    buildStatusBar();
     model_ = std::make_unique<ModelWindow>(*this, *SSTab1, services_.defs);
 
     using WindowButton = ButtonRow<void (DemoMain::*)()>;
@@ -100,20 +98,6 @@ QWidget *DemoMain::buildHeader()
     return header;
 }
 
-void DemoMain::buildStatusBar()
-{
-    QStatusBar *bar = statusBar();
-    bar->setObjectName("SB1");
-    bar->setSizeGripEnabled(false);
-    for (std::size_t index = 0; index < panels_.size(); ++index) {
-        panels_[index] = new QLabel(bar);
-        panels_[index]->setObjectName(QString("SB1_panel%1").arg(index + 1));
-        panels_[index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panels_[index]->setMinimumWidth(100);
-        bar->addPermanentWidget(panels_[index], 1);
-    }
-}
-
 void DemoMain::startUp()
 {
     GlobalDefs &defs = services_.defs;
@@ -137,15 +121,15 @@ void DemoMain::startUp()
     defs.bSignatureLogo = true;
     if (oemEdition(defs))
         defs.sLogoFile = (QCoreApplication::applicationDirPath() + "/Logo/MorvanMono1.bmp").toStdString();
-    setPanelText(3, QString::fromStdString(defs.sLogoFile));
+    statusPanels_.setPanelText(3, QString::fromStdString(defs.sLogoFile));
     if (initialised)
         reportLinkFailure(services_.prompter, [&] {
             link.PurgeInComm();
             const Bytes answer = QueryPrinter(link, hex("1D 49 40 A3"), 6);
             defs.sFirmwareVersion = answer.substr(1, 4);
         });
-    setPanelText(4, QString::fromStdString(demoVersionText()));
-    setPanelText(5, "FW v" + textFromBytes(defs.sFirmwareVersion));
+    statusPanels_.setPanelText(4, QString::fromStdString(demoVersionText()));
+    statusPanels_.setPanelText(5, "FW v" + textFromBytes(defs.sFirmwareVersion));
 }
 
 void DemoMain::applyModelProfile(const ModelProfile &profile)
@@ -156,36 +140,6 @@ void DemoMain::applyModelProfile(const ModelProfile &profile)
 void DemoMain::cmdRemoteDiag_Click()
 {
     runPrintJob([this] { printRemoteDiagnostics(services_.link, services_.defs); });
-}
-
-MaintenanceServices DemoMain::maintenanceServices()
-{
-    return {services_.link, services_.prompter, services_.busy};
-}
-
-LogoDownloadServices DemoMain::logoDownloadServices()
-{
-    return {services_.link, services_.prompter, services_.busy, frmWriteMsg_};
-}
-
-bool DemoMain::EraseFlash()
-{
-    return zel::EraseFlash(maintenanceServices(), services_.defs.sModelName, services_.defs.iEraseWaitCount);
-}
-
-void DemoMain::DownloadLogo(const std::string &path, std::uint8_t code)
-{
-    zel::DownloadLogo(logoDownloadServices(), path, code);
-}
-
-void DemoMain::openlogo()
-{
-    zel::openlogo(logoDownloadServices(), services_.defs.sLogoFile);
-}
-
-std::string DemoMain::programFolder() const
-{
-    return programFolder_.empty() ? QCoreApplication::applicationDirPath().toStdString() : programFolder_;
 }
 
 void DemoMain::PrtMsgStart()
@@ -211,25 +165,6 @@ bool DemoMain::runPrintJob(const std::function<void()> &job)
 bool DemoMain::runQuietJob(const std::function<void()> &job)
 {
     return zel::runQuietJob(services_.busy, services_.prompter, job);
-}
-
-void DemoMain::setPanelText(int panel, const QString &text)
-{
-    if (panel >= 1 && panel <= static_cast<int>(panels_.size()))
-        panels_[panel - 1]->setText(text);
-}
-
-QString DemoMain::panelText(int panel) const
-{
-    if (panel < 1 || panel > static_cast<int>(panels_.size()))
-        return {};
-    return panels_[panel - 1]->text();
-}
-
-void DemoMain::setConnectionPanels(const std::string &panel1, const std::string &panel2)
-{
-    setPanelText(1, QString::fromStdString(panel1));
-    setPanelText(2, QString::fromStdString(panel2));
 }
 
 void DemoMain::setScanButtonEnabled(bool enabled)

@@ -4,14 +4,13 @@
 #pragma once
 
 #include "shell/date_time_strings.h"
-#include "shell/frm_write_msg.h"
-#include "shell/logo_download.h"
+#include "shell/logo_downloader.h"
 #include "shell/maintenance.h"
 #include "shell/print_message.h"
+#include "shell/status_panels.h"
 
 #include <QMainWindow>
 #include <QString>
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -65,24 +64,11 @@ public:
     // The busy box and busy state the job frames use.
     PrintMessage &printMessage() { return printMessage_; }
 
-    // The flash erase and the logo downloads, for every job that stores logos;
-    // openlogo sends the file named by sLogoFile.
-    bool EraseFlash();
-    void DownloadLogo(const std::string &path, std::uint8_t code);
-    void openlogo();
-    MaintenanceServices maintenanceServices();
-    LogoDownloadServices logoDownloadServices();
-    QtDownloadWindow &frmWriteMsg() { return frmWriteMsg_; }
-    // The folder that holds Logo/: the executable's folder unless set.
-    std::string programFolder() const;
-    void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+    // The flash erase and the printer's reset; the logo downloads.
+    PrinterMaintenance &maintenance() { return maintenance_; }
+    LogoDownloader &logos() { return logos_; }
+    StatusPanels &statusPanels() { return statusPanels_; }
 
-    // Status bar panels, numbered 1 to 5.
-    void setPanelText(int panel, const QString &text);
-    QString panelText(int panel) const;
-
-    // The settings dialog's OK shows the port and speed (or address and port).
-    void setConnectionPanels(const std::string &panel1, const std::string &panel2);
     // The comm-mode dialog's close enables the scan button when the mode carries images.
     void setScanButtonEnabled(bool enabled);
 
@@ -114,17 +100,16 @@ private:
     void CmdComm_Click();
     void cmdRemoteDiag_Click();
     void Form_Unload();
-    void buildStatusBar();
     QWidget *buildHeader();
 
     DemoMainServices services_;
     PrintMessage printMessage_;
-    QtDownloadWindow frmWriteMsg_;
-    std::string programFolder_;
+    PrinterMaintenance maintenance_{{services_.link, services_.prompter, services_.busy}, services_.defs};
+    LogoDownloader logos_{services_.link, services_.prompter, services_.busy, services_.defs};
     QTabWidget *SSTab1 = nullptr;
     QLabel *Image1 = nullptr;
     std::unique_ptr<ModelWindow> model_;
-    std::array<QLabel *, 5> panels_{};
+    StatusPanels statusPanels_{*statusBar()};
     std::function<void()> unloadScanWindow_;
     bool unloading_ = false;
     bool centred_ = false;

@@ -8,7 +8,7 @@ namespace zel {
 DemoProgram::DemoProgram()
     : usb1_(hostUsb1(prompter_)), editing_{defs_.connection, store_, prompter_,
                                            [this](const std::string &panel1, const std::string &panel2) {
-                                               window_->setConnectionPanels(panel1, panel2);
+                                               window_->statusPanels().setConnectionPanels(panel1, panel2);
                                            }},
       chooser_(defs_.iCommMode, editing_, [this](bool enabled) { window_->setScanButtonEnabled(enabled); }),
       link_(defs_.iCommMode, defs_.connection,

@@ -5,6 +5,7 @@
 #include "link/printer_link.h"
 #include "link/prompter.h"
 #include "link/timer_waits.h"
+#include "shell/global_defs.h"
 
 namespace zel {
 namespace {
@@ -84,6 +85,25 @@ void ResetPrinter(const MaintenanceServices &services)
     HourglassHold hourglass(services.busy);
     services.link.Transmit(cmd::reset());
     services.link.WaitForPrinter();
+}
+
+PrinterMaintenance::PrinterMaintenance(const MaintenanceServices &services, const GlobalDefs &defs)
+    : services_(services), defs_(defs)
+{}
+
+bool PrinterMaintenance::EraseFlash()
+{
+    return zel::EraseFlash(services_, defs_.sModelName, defs_.iEraseWaitCount);
+}
+
+void PrinterMaintenance::ClearErrorCondition()
+{
+    zel::ClearErrorCondition(services_);
+}
+
+void PrinterMaintenance::ResetPrinter()
+{
+    zel::ResetPrinter(services_);
 }
 
 } // namespace zel

@@ -11,6 +11,7 @@ namespace zel {
 class BusyPointer;
 class PrinterLink;
 class Prompter;
+struct GlobalDefs;
 struct Message;
 
 struct MaintenanceServices
@@ -38,6 +39,23 @@ void ClearErrorCondition(const MaintenanceServices &services);
 
 // Resets the printer and waits for it to come back, under the hourglass.
 void ResetPrinter(const MaintenanceServices &services);
+
+// The commands bound to one link, prompter and hourglass, with the model name
+// and the erase wait count read from the shared state at each call: what the
+// maintenance buttons and the logo downloads use.
+class PrinterMaintenance
+{
+public:
+    PrinterMaintenance(const MaintenanceServices &services, const GlobalDefs &defs);
+
+    bool EraseFlash();
+    void ClearErrorCondition();
+    void ResetPrinter();
+
+private:
+    MaintenanceServices services_;
+    const GlobalDefs &defs_;
+};
 
 // The boxes of these commands.
 Message eraseWarningMessage(const std::string &sModelName);

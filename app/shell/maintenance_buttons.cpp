@@ -8,12 +8,12 @@
 namespace zel {
 namespace {
 
-using MaintenanceButton = ButtonRow<void (*)(DemoMain &)>;
+using MaintenanceButton = ButtonRow<void (*)(PrinterMaintenance &)>;
 
 constexpr MaintenanceButton maintenanceButtons[] = {
-    {"cmdEraseFlash", [](DemoMain &main) { main.EraseFlash(); }},
-    {"cmdErrorReboot", [](DemoMain &main) { ClearErrorCondition(main.maintenanceServices()); }},
-    {"cmdResetFirmware", [](DemoMain &main) { ResetPrinter(main.maintenanceServices()); }},
+    {"cmdEraseFlash", [](PrinterMaintenance &maintenance) { maintenance.EraseFlash(); }},
+    {"cmdErrorReboot", [](PrinterMaintenance &maintenance) { maintenance.ClearErrorCondition(); }},
+    {"cmdResetFirmware", [](PrinterMaintenance &maintenance) { maintenance.ResetPrinter(); }},
 };
 
 } // namespace
@@ -24,7 +24,7 @@ void attachMaintenanceButtons(DemoMain &main)
     // wait, where its bytes would land in the middle of that job.
     connectButtons(main, &main, maintenanceButtons, [&main](const MaintenanceButton &button) {
         if (!main.busy())
-            reportLinkFailure(main.prompter(), [&main, button] { button.action(main); });
+            reportLinkFailure(main.prompter(), [&main, button] { button.action(main.maintenance()); });
     });
 }
 

@@ -36,16 +36,16 @@ TEST(FlashAndLogosOverTcp, TheVirtualPrinterReceivesTheEraseAndBothLogos)
     test::writeFile(program / "Logo" / "signature_0.lgo", logo);
     const Bytes bitmap = test::BmpBuilder(40, 20, 1).fillIndex(1).bytes();
     test::writeFile(program / "Logo" / "Zel Logo Mono65.bmp", bitmap);
-    rig.window.setProgramFolder(program.path().string());
+    rig.window.logos().setProgramFolder(program.path().string());
 
     // The erase answer comes in real time; every later wait runs in virtual time.
     rig.pump.settled = [&] { return rig.tcp.InputDataLen() > 0; };
     rig.prompter.answers.push_back(MessageAnswer::Yes);
-    EXPECT_TRUE(rig.window.EraseFlash());
+    EXPECT_TRUE(rig.window.maintenance().EraseFlash());
     rig.pump.settled = [] { return true; };
-    rig.window.DownloadLogo(logoFilePath(rig.window.programFolder(), "signature_0.lgo"), 32);
-    rig.defs.sLogoFile = logoFilePath(rig.window.programFolder(), "zel logo mono65.bmp");
-    rig.window.openlogo();
+    rig.window.logos().DownloadLogo(logoFilePath(rig.window.logos().programFolder(), "signature_0.lgo"), 32);
+    rig.defs.sLogoFile = logoFilePath(rig.window.logos().programFolder(), "zel logo mono65.bmp");
+    rig.window.logos().openlogo();
 
     const test::ExpectedStream expected = test::loadExpectedStream(ZEL_EXPECTED_DIR "/flash-and-logos.txt",
                                                                    {{"LOGO", logo}, {"BITMAP", bitmap}});

@@ -100,18 +100,18 @@ TEST(MainWindowDownloads, ShowTheDownloadingWindowNamingTheFileWhileTheySend)
     rig.defs.sLogoFile = path;
     std::vector<std::string> namedAtWrite;
     rig.serial.beforeTransmit = [&](const Bytes &) {
-        FrmWriteMsg *shown = rig.window.frmWriteMsg().window();
+        FrmWriteMsg *shown = rig.window.logos().frmWriteMsg().window();
         namedAtWrite.push_back(shown && shown->isVisible() ? shown->lblFileName()->text().toStdString() : "");
         EXPECT_EQ(shown ? shown->windowTitle().toStdString() : "", "Downloading...");
         EXPECT_TRUE(rig.window.busy());
     };
 
-    rig.window.DownloadLogo(path, 13);
-    rig.window.openlogo();
+    rig.window.logos().DownloadLogo(path, 13);
+    rig.window.logos().openlogo();
 
     EXPECT_EQ(rig.serial.writes.size(), 4u + 4u);
     EXPECT_EQ(namedAtWrite, std::vector<std::string>(8, path));
-    EXPECT_EQ(rig.window.frmWriteMsg().window(), nullptr);
+    EXPECT_EQ(rig.window.logos().frmWriteMsg().window(), nullptr);
     EXPECT_EQ(downloadWindowsShown(), 0);
     EXPECT_FALSE(rig.window.busy());
 }
@@ -120,10 +120,10 @@ TEST(MainWindowDownloads, AMissingFileLeavesNoWindowBehind)
 {
     WindowRig rig;
     test::TempFolder folder;
-    rig.window.setProgramFolder(folder.path().string());
-    const std::string path = logoFilePath(rig.window.programFolder(), "haldovane_14.lgo");
+    rig.window.logos().setProgramFolder(folder.path().string());
+    const std::string path = logoFilePath(rig.window.logos().programFolder(), "haldovane_14.lgo");
     rig.prompter.answers.push_back(MessageAnswer::Ok);
-    rig.window.DownloadLogo(path, 14);
+    rig.window.logos().DownloadLogo(path, 14);
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].text, "File  " + path + "could not be found. ");
     EXPECT_EQ(downloadWindowsShown(), 0);

@@ -130,7 +130,7 @@ TEST(ReceiptButtons, TheUkSamplesPrintWithTheFilesShippedInTheLogoFolder)
 {
     ButtonRig rig;
     attachMarketButtons(rig.window);
-    rig.window.setProgramFolder(ZEL_PROGRAM_FOLDER);
+    rig.window.logos().setProgramFolder(ZEL_PROGRAM_FOLDER);
     rig.defs.bModelK360 = false;
     rig.defs.bModelK310 = true;
     rig.defs.bUkEdition = true;

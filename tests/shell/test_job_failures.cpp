@@ -121,7 +121,7 @@ TEST(JobFailure, AFailureWhileTheLinkOpensAtStartUpGivesOneBoxAndTheWindowComesU
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
     EXPECT_TRUE(rig.tcp.writes.empty()) << "nothing is sent on a link that failed to open";
-    EXPECT_EQ(rig.window.panelText(5), "FW v");
+    EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v");
     EXPECT_FALSE(rig.busy.busy());
 }
 

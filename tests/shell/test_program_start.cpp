@@ -63,7 +63,7 @@ StartOutcome startProgram(const QString &registryFolder)
     {
         DemoProgram program;
         program.window().startUp();
-        outcome.firmwarePanel = program.window().panelText(5).toStdString();
+        outcome.firmwarePanel = program.window().statusPanels().panelText(5).toStdString();
 
         operatorAtTheScreen.then("frmAbout", ModalOperator::click("cmdSysInfo"));
         operatorAtTheScreen.pressesOkInABox();

@@ -28,11 +28,11 @@ TEST(StartUp, ConnectsInitialisesAndShowsTheFirmwareVersion)
 
     EXPECT_EQ(rig.tcp.writes, (std::vector<Bytes>{hex("1B 40"), hex("1D 49 40 A3")}));
     EXPECT_TRUE(rig.serial.writes.empty());
-    EXPECT_EQ(rig.window.panelText(5), "FW v2.41");
-    EXPECT_EQ(rig.window.panelText(4), "Demo Version " ZEL_TEST_VERSION);
+    EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v2.41");
+    EXPECT_EQ(rig.window.statusPanels().panelText(4), "Demo Version " ZEL_TEST_VERSION);
     EXPECT_EQ(rig.window.windowTitle(), "K360 Demo");
-    EXPECT_EQ(rig.window.panelText(1), "") << "only the settings dialog writes panels 1 and 2";
-    EXPECT_EQ(rig.window.panelText(3), "");
+    EXPECT_EQ(rig.window.statusPanels().panelText(1), "") << "only the settings dialog writes panels 1 and 2";
+    EXPECT_EQ(rig.window.statusPanels().panelText(3), "");
     EXPECT_EQ(rig.defs.sModelName, "K360");
     EXPECT_EQ(rig.defs.iEraseWaitCount, 5);
     EXPECT_TRUE(rig.defs.bSignatureLogo);
@@ -52,7 +52,7 @@ TEST(StartUp, PurgesTheInputBeforeAskingTheFirmwareVersion)
     rig.tcp.answer(hex("1B 40"), hex("FF"));
     rig.tcp.answer(firmwareQuery, hex("5F 32 2E 34 31 00"), Milliseconds{100});
     rig.window.startUp();
-    EXPECT_EQ(rig.window.panelText(5), "FW v2.41") << "a stray byte before the query shifted the answer";
+    EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v2.41") << "a stray byte before the query shifted the answer";
 }
 
 TEST(StartUp, FirmwareTextComesFromTheTimeOutTextWhenTheAnswerIsLateOrShort)
@@ -74,7 +74,7 @@ TEST(StartUp, FirmwareTextComesFromTheTimeOutTextWhenTheAnswerIsLateOrShort)
         if (c.answer)
             rig.tcp.answer(firmwareQuery, *c.answer, c.delay);
         rig.window.startUp();
-        EXPECT_EQ(rig.window.panelText(5), "FW vImag") << c.what;
+        EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW vImag") << c.what;
         // After its 2 s the query lets a late or short answer in, for 2 s at
         // most, and drops it.
         EXPECT_GE(rig.clock.elapsed(), Milliseconds{2000}) << c.what;
@@ -123,8 +123,8 @@ TEST(StartUp, ALinkThatFailsAfterOpeningGivesOneBoxAndTheWindowStillComesUp)
     rig.window.startUp();
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
-    EXPECT_EQ(rig.window.panelText(4), "Demo Version " ZEL_TEST_VERSION);
-    EXPECT_EQ(rig.window.panelText(5), "FW v");
+    EXPECT_EQ(rig.window.statusPanels().panelText(4), "Demo Version " ZEL_TEST_VERSION);
+    EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v");
     EXPECT_FALSE(rig.busy.busy());
 }
 

@@ -79,7 +79,7 @@ TEST(StartUpOnThePrinter, OverTcpSendsInitAndQueryShowsTheVersionAndExitClosesTh
     rig.window.startUp();
     ASSERT_TRUE(printer.waitForReceived(6, patience));
     EXPECT_EQ(zel::toHex(printer.received()), "1B 40 1D 49 40 A3");
-    EXPECT_EQ(rig.window.panelText(5), "FW v2.41");
+    EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v2.41");
     EXPECT_EQ(rig.window.windowTitle(), "K360 Demo");
 
     rig.window.show();
@@ -102,7 +102,7 @@ TEST(StartUpOnThePrinter, OverAPseudoTerminalSendsTheSameAndExitClosesThePort)
     rig.window.startUp();
     ASSERT_TRUE(printer.waitForReceived(6, patience));
     EXPECT_EQ(zel::toHex(printer.received()), "1B 40 1D 49 40 A3");
-    EXPECT_EQ(rig.window.panelText(5), "FW v2.41");
+    EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v2.41");
     EXPECT_TRUE(rig.serial.PortOpen());
 
     rig.window.show();

@@ -25,7 +25,7 @@ struct ButtonRig : testing::ShellRig
         defs.sDate = "03-07-2026";
         defs.sTime = "23:59:58";
         std::filesystem::create_directory(programFolder / "Logo");
-        window.setProgramFolder(programFolder.path().string());
+        window.logos().setProgramFolder(programFolder.path().string());
         attached = attachTwoColourButtons(window, KVBMP_LIBRARY);
     }
 
@@ -105,10 +105,10 @@ TEST(TwoColourButtons, ColorizationDownloadSendsTheFileFromTheLogoFolder)
     test::writeFile(rig.programFolder / "Logo/chromlet.cpb", "colour" + marker + "more");
     rig.click("cmdLegDownload");
     EXPECT_EQ(rig.serial.writes, (std::vector<Bytes>{"colour", Bytes(31, '\0'), "more"}));
-    EXPECT_EQ(rig.window.panelText(3), "Legacy Colorization");
+    EXPECT_EQ(rig.window.statusPanels().panelText(3), "Legacy Colorization");
     EXPECT_FALSE(rig.window.busy());
     EXPECT_TRUE(rig.prompter.shown.empty());
-    EXPECT_EQ(rig.window.frmWriteMsg().window(), nullptr) << "the download window is unloaded";
+    EXPECT_EQ(rig.window.logos().frmWriteMsg().window(), nullptr) << "the download window is unloaded";
 }
 
 TEST(TwoColourButtons, AColorizationFileThatCannotBeReadShowsTheLibraryBoxAndClaimsNothing)
@@ -125,7 +125,7 @@ TEST(TwoColourButtons, AColorizationFileThatCannotBeReadShowsTheLibraryBoxAndCla
     };
     for (const auto &c : cases) {
         ButtonRig rig;
-        rig.window.setPanelText(3, "before");
+        rig.window.statusPanels().setPanelText(3, "before");
         if (c.linkedTo)
             std::filesystem::create_symlink(c.linkedTo, rig.programFolder / "Logo/chromlet.cpb");
         rig.prompter.answers.push_back(MessageAnswer::Ok);
@@ -133,7 +133,7 @@ TEST(TwoColourButtons, AColorizationFileThatCannotBeReadShowsTheLibraryBoxAndCla
         EXPECT_TRUE(rig.serial.writes.empty()) << c.what;
         ASSERT_EQ(rig.prompter.shown.size(), 1u) << c.what;
         EXPECT_EQ(rig.prompter.shown[0].title, c.boxTitle) << c.what;
-        EXPECT_EQ(rig.window.panelText(3), "before") << c.what;
+        EXPECT_EQ(rig.window.statusPanels().panelText(3), "before") << c.what;
         EXPECT_FALSE(rig.window.busy()) << c.what;
     }
 }
@@ -200,7 +200,7 @@ TEST(TwoColourLogoDownload, StoresEachModelsLogosAfterTheConfirmedErase)
         EXPECT_TRUE(result) << c.model << ": " << result.report;
         ASSERT_EQ(rig.prompter.shown.size(), 1u) << c.model;
         EXPECT_EQ(rig.prompter.shown[0].title, "Warning!");
-        EXPECT_EQ(rig.window.panelText(3), "Two Color Logos") << c.model;
+        EXPECT_EQ(rig.window.statusPanels().panelText(3), "Two Color Logos") << c.model;
         EXPECT_TRUE(rig.defs.bSignatureLogo) << c.model;
         EXPECT_EQ(rig.defs.sLogoFile, (rig.programFolder / "Logo" / "Zel Logo Mono65.bmp").string())
             << c.model;
@@ -211,11 +211,11 @@ TEST(TwoColourLogoDownload, StoresEachModelsLogosAfterTheConfirmedErase)
 TEST(TwoColourLogoDownload, ADeclinedEraseSendsOnlyTheFirstCommand)
 {
     LogoDownloadRig rig(modelNamed("L410"));
-    rig.window.setPanelText(3, "before");
+    rig.window.statusPanels().setPanelText(3, "before");
     rig.prompter.answers.push_back(MessageAnswer::No);
     rig.click("cmdDownload2C");
     EXPECT_EQ(rig.serial.writes, std::vector<Bytes>{hex("1D 22 31")});
-    EXPECT_EQ(rig.window.panelText(3), "before");
+    EXPECT_EQ(rig.window.statusPanels().panelText(3), "before");
     EXPECT_FALSE(rig.defs.bSignatureLogo);
     EXPECT_TRUE(rig.defs.sLogoFile.empty());
     EXPECT_FALSE(rig.window.busy());
@@ -234,7 +234,7 @@ TEST(TwoColourLogoDownload, AMissingLogoFileIsReportedAndTheJobGoesOn)
     ASSERT_EQ(rig.prompter.shown.size(), 2u);
     EXPECT_EQ(rig.prompter.shown[1].title, "Logo Error");
     EXPECT_NE(rig.prompter.shown[1].text.find("j4_grocery_1_Mod.lgo"), std::string::npos);
-    EXPECT_EQ(rig.window.panelText(3), "Two Color Logos");
+    EXPECT_EQ(rig.window.statusPanels().panelText(3), "Two Color Logos");
 }
 
 } // namespace

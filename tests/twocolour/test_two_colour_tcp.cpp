@@ -32,7 +32,7 @@ struct PrinterOverTcp
         printer = std::make_unique<sim::VirtualPrinter>(options);
         printer->start();
         std::filesystem::create_directory(programFolder / "Logo");
-        rig.window.setProgramFolder(programFolder.path().string());
+        rig.window.logos().setProgramFolder(programFolder.path().string());
     }
     std::unique_ptr<sim::VirtualPrinter> printer;
     testing::TcpWindowRig rig;
@@ -72,7 +72,7 @@ TEST(TwoColourOverTcp, ColorizationFileReachesThePrinterWithItsPauses)
     const Bytes sent = settings + Bytes(31, '\0') + std::string(150, 'x') + Bytes(31, '\0');
     ASSERT_TRUE(run.printer->waitForReceived(sent.size(), 10000ms));
     EXPECT_EQ(run.printer->received(), sent);
-    EXPECT_EQ(run.rig.window.panelText(3), "Legacy Colorization");
+    EXPECT_EQ(run.rig.window.statusPanels().panelText(3), "Legacy Colorization");
 }
 
 TEST(TwoColourOverTcp, TwoColourLogoDownloadForK330ReachesThePrinter)
@@ -104,7 +104,7 @@ TEST(TwoColourOverTcp, TwoColourLogoDownloadForK330ReachesThePrinter)
     const test::StreamComparison result = test::compareStream(stream, run.printer->received());
     EXPECT_TRUE(result) << result.report;
     EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << "only the erase warning";
-    EXPECT_EQ(run.rig.window.panelText(3), "Two Color Logos");
+    EXPECT_EQ(run.rig.window.statusPanels().panelText(3), "Two Color Logos");
     EXPECT_FALSE(run.rig.window.busy());
 }
 

@@ -100,7 +100,7 @@ TEST(Mode4, StartUpInitialisesThePrinterAndShowsItsFirmware)
     rig.window.startUp();
     EXPECT_TRUE(rig.usb1->PortOpen());
     EXPECT_EQ(rig.printer->received(), hex("1B 40 1D 49 40 A3"));
-    EXPECT_EQ(rig.window.panelText(5), "FW v2.47");
+    EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v2.47");
     EXPECT_TRUE(rig.prompter.shown.empty());
     rig.usb1->setPortOpen(false);
 }
@@ -109,7 +109,7 @@ TEST(Mode4, EveryByteOfALongAnswerArrivesWhileTheProgramDrainsSlowly)
 {
     Mode4Rig rig;
     rig.window.startUp();
-    ASSERT_EQ(rig.window.panelText(5), "FW v2.47");
+    ASSERT_EQ(rig.window.statusPanels().panelText(5), "FW v2.47");
     constexpr std::size_t imageSize = 635904;
     Bytes image(imageSize, '\0');
     for (std::size_t i = 0; i < imageSize; ++i)
@@ -136,7 +136,7 @@ TEST(Mode4, AControlCallThatFailsInAJobGivesOneBoxAndTheNextJobRuns)
 {
     Mode4Rig rig;
     rig.window.startUp();
-    ASSERT_EQ(rig.window.panelText(5), "FW v2.47");
+    ASSERT_EQ(rig.window.statusPanels().panelText(5), "FW v2.47");
     rig.printer->setRules(sim::standardRules()); // every query of the report answered
     rig.printer->clearRecording();
     auto *remoteDiag = rig.window.findChild<QPushButton *>("cmdRemoteDiag");
@@ -176,7 +176,7 @@ TEST(HostileStart, WithoutTemporaryFoldersTheControlShowsItsBoxAndEveryModeStart
         EXPECT_EQ(rig.prompter.shown[0].title, "KvUsb - CUsbPort");
         EXPECT_EQ(rig.prompter.shown[0].text, std::system_category().message(ENOENT));
         rig.window.startUp();
-        EXPECT_EQ(rig.window.panelText(5), c.firmware);
+        EXPECT_EQ(rig.window.statusPanels().panelText(5), c.firmware);
         if (c.mode == CommMode::Usb) {
             EXPECT_TRUE(std::any_of(rig.prompter.shown.begin(), rig.prompter.shown.end(),
                                     [](const Message &box) { return box.title == "KvUsb - Write #1"; }));
