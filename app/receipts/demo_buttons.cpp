@@ -19,12 +19,15 @@ namespace {
 class DemoControl final : public QObject
 {
 public:
-    explicit DemoControl(DemoMain &main) : QObject(&main), demo_(main.link(), main.defs())
+    explicit DemoControl(DemoMain &main)
+        : QObject(&main), demo_(main.jobs().link(), main.jobs().defs()), start_(findButton(main, "CmdStart1"))
     {
         main.installEventFilter(this);
     }
 
     SelfRunningDemo &demo() { return demo_; }
+    // Disabled while the demo runs.
+    QPushButton *startButton() const { return start_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -36,34 +39,35 @@ protected:
 
 private:
     SelfRunningDemo demo_;
+    QPushButton *start_;
 };
 
-void speedTestClicked(DemoMain &main, DemoControl &)
+void speedTestClicked(JobContext &jobs, DemoControl &)
 {
     ReceiptJob job;
     job.boxOrder = ReceiptBoxOrder::First;
-    job.body = [&main] { printSpeedTest(main.link()); };
-    runReceiptJob(main, job);
+    job.body = [&jobs] { printSpeedTest(jobs.link()); };
+    runReceiptJob(jobs, job);
 }
 
 // Start runs the demo as a job without the box: nothing else prints while it
 // cycles, and a link failure ends it with one message.
-void startClicked(DemoMain &main, DemoControl &control)
+void startClicked(JobContext &jobs, DemoControl &control)
 {
-    QPushButton *start = findButton(main, "CmdStart1");
-    main.runQuietJob([start, &control] {
+    QPushButton *start = control.startButton();
+    jobs.runQuietJob([start, &control] {
         start->setEnabled(false);
         ScopeEnd enableAtEnd([start] { start->setEnabled(true); });
         control.demo().Start();
     });
 }
 
-void stopClicked(DemoMain &, DemoControl &control)
+void stopClicked(JobContext &, DemoControl &control)
 {
     control.demo().Stop();
 }
 
-using DemoButton = ButtonRow<void (*)(DemoMain &, DemoControl &)>;
+using DemoButton = ButtonRow<void (*)(JobContext &, DemoControl &)>;
 
 constexpr DemoButton demoButtons[] = {
     {"CmdSpeedTest", speedTestClicked},
@@ -76,8 +80,9 @@ constexpr DemoButton demoButtons[] = {
 int attachSpeedTestAndDemo(DemoMain &main)
 {
     auto *control = new DemoControl(main);
+    JobContext &jobs = main.jobs();
     return connectButtons(main, control, demoButtons,
-                          [&main, control](const DemoButton &button) { button.action(main, *control); });
+                          [&jobs, control](const DemoButton &button) { button.action(jobs, *control); });
 }
 
 } // namespace zel

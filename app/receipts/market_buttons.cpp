@@ -30,27 +30,29 @@ constexpr QuietButton quietButtons[] = {
     {"CmdSMDHDWReceipt", SupermarketPrint::Senior},
 };
 
-void runFramed(DemoMain &main, const FramedButton &button)
+void runFramed(JobContext &jobs, LogoDownloader &logos, const FramedButton &button)
 {
     ReceiptJob job;
-    job.body = [&main, button] { button.action(main.link(), main.defs(), main.timeSource()()); };
-    job.ukBody = ukBodyOf(main, button.objectName);
-    runReceiptJob(main, job);
+    job.body = [&jobs, button] { button.action(jobs.link(), jobs.defs(), jobs.timeSource()()); };
+    job.ukBody = ukBodyOf(jobs, logos, button.objectName);
+    runReceiptJob(jobs, job);
 }
 
-void runQuiet(DemoMain &main, const QuietButton &button)
+void runQuiet(JobContext &jobs, const QuietButton &button)
 {
-    main.runQuietJob([&main, button] { supermarketReceipt(main.link(), main.defs(), button.action); });
+    jobs.runQuietJob([&jobs, button] { supermarketReceipt(jobs.link(), jobs.defs(), button.action); });
 }
 
 } // namespace
 
 int attachMarketButtons(DemoMain &main)
 {
+    JobContext &jobs = main.jobs();
+    LogoDownloader &logos = main.logos();
     return connectButtons(main, &main, framedButtons,
-                          [&main](const FramedButton &button) { runFramed(main, button); }) +
+                          [&jobs, &logos](const FramedButton &button) { runFramed(jobs, logos, button); }) +
            connectButtons(main, &main, quietButtons,
-                          [&main](const QuietButton &button) { runQuiet(main, button); });
+                          [&jobs](const QuietButton &button) { runQuiet(jobs, button); });
 }
 
 } // namespace zel

@@ -28,19 +28,21 @@ constexpr SampleButton sampleButtons[] = {
 
 } // namespace
 
-bool runReceiptJob(DemoMain &main, const ReceiptJob &job)
+bool runReceiptJob(JobContext &jobs, const ReceiptJob &job)
 {
-    return runReceiptJob(main.printMessage(), main.prompter(), main.link(), main.defs(), job);
+    return runReceiptJob(jobs.printMessage(), jobs.prompter(), jobs.link(), jobs.defs(), job);
 }
 
 int attachReceiptButtons(DemoMain &main)
 {
-    return connectButtons(main, &main, sampleButtons, [&main](const SampleButton &sample) {
+    JobContext &jobs = main.jobs();
+    LogoDownloader &logos = main.logos();
+    return connectButtons(main, &main, sampleButtons, [&jobs, &logos](const SampleButton &sample) {
         ReceiptJob job;
         job.boxOrder = sample.boxOrder;
-        job.body = [&main, sample] { sample.body(main.link(), main.defs()); };
-        job.ukBody = ukBodyOf(main, sample.objectName);
-        runReceiptJob(main, job);
+        job.body = [&jobs, sample] { sample.body(jobs.link(), jobs.defs()); };
+        job.ukBody = ukBodyOf(jobs, logos, sample.objectName);
+        runReceiptJob(jobs, job);
     });
 }
 

@@ -5,6 +5,7 @@
 namespace zel {
 
 class DemoMain;
+class JobContext;
 
 struct ReceiptJob;
 
@@ -12,7 +13,7 @@ struct ReceiptJob;
 // "CmdRectLogo", "CmdATM"); returns how many were found.
 int attachReceiptButtons(DemoMain &main);
 
-// Runs the job in the receipt frame on the main window's link, box and state.
-bool runReceiptJob(DemoMain &main, const ReceiptJob &job);
+// Runs the job in the receipt frame on the jobs' link, box and state.
+bool runReceiptJob(JobContext &jobs, const ReceiptJob &job);
 
 } // namespace zel

@@ -20,7 +20,8 @@ constexpr SummaryButton summaryButtons[] = {
 
 } // namespace
 
-SummaryAndPaperTypeControls::SummaryAndPaperTypeControls(DemoMain &main) : QObject(&main), main_(main)
+SummaryAndPaperTypeControls::SummaryAndPaperTypeControls(DemoMain &main)
+    : QObject(&main), window_(main), jobs_(main.jobs())
 {
     wireSummaryButtons();
     wirePaperTypeOptions();
@@ -30,7 +31,7 @@ SummaryAndPaperTypeControls::SummaryAndPaperTypeControls(DemoMain &main) : QObje
 PaperTypeOption SummaryAndPaperTypeControls::selectedPaperType() const
 {
     for (const PaperTypeChoice &choice : paperTypeChoices) {
-        const auto *option = main_.findChild<QAbstractButton *>(choice.objectName);
+        const auto *option = window_.findChild<QAbstractButton *>(choice.objectName);
         if (option && option->isChecked())
             return choice.option;
     }
@@ -39,7 +40,7 @@ PaperTypeOption SummaryAndPaperTypeControls::selectedPaperType() const
 
 void SummaryAndPaperTypeControls::wireSummaryButtons()
 {
-    connectButtons(main_, this, summaryButtons,
+    connectButtons(window_, this, summaryButtons,
                    [this](const SummaryButton &button) { summaryClicked(button.action); });
 }
 
@@ -48,7 +49,7 @@ void SummaryAndPaperTypeControls::wirePaperTypeOptions()
     // A selection sends its command; a click on the option already selected
     // changes nothing and sends nothing.
     for (const PaperTypeChoice &choice : paperTypeChoices)
-        if (auto *control = main_.findChild<QAbstractButton *>(choice.objectName))
+        if (auto *control = window_.findChild<QAbstractButton *>(choice.objectName))
             connect(control, &QAbstractButton::toggled, this, [this, option = choice.option](bool checked) {
                 if (checked)
                     paperTypeSelected(option);
@@ -59,9 +60,9 @@ void SummaryAndPaperTypeControls::lockOptionsWhileBusy()
 {
     QList<QPointer<QAbstractButton>> options;
     for (const PaperTypeChoice &choice : paperTypeChoices)
-        if (auto *control = main_.findChild<QAbstractButton *>(choice.objectName))
+        if (auto *control = window_.findChild<QAbstractButton *>(choice.objectName))
             options.append(control);
-    main_.printMessage().busyState().addListener([options](bool busy) {
+    jobs_.printMessage().busyState().addListener([options](bool busy) {
         for (const QPointer<QAbstractButton> &option : options)
             if (option)
                 option->setEnabled(!busy);
@@ -72,23 +73,23 @@ void SummaryAndPaperTypeControls::summaryClicked(SummaryForm form)
 {
     // The paper is checked before the busy guard, so the warning also shows
     // while another job runs.
-    if (!summaryAllowed(form, main_.defs(), selectedPaperType())) {
-        main_.prompter().show(formatWarning());
+    if (!summaryAllowed(form, jobs_.defs(), selectedPaperType())) {
+        jobs_.prompter().show(formatWarning());
         return;
     }
     ReceiptJob job;
     job.body = [this, form] {
         if (form == SummaryForm::Normal)
-            acctSummNorm(main_.link());
+            acctSummNorm(jobs_.link());
         else
-            acctSummWide(main_.link());
+            acctSummWide(jobs_.link());
     };
-    runReceiptJob(main_, job);
+    runReceiptJob(jobs_, job);
 }
 
 void SummaryAndPaperTypeControls::paperTypeSelected(PaperTypeOption option)
 {
-    main_.runQuietJob([this, option] { selectPaperType(main_.link(), option); });
+    jobs_.runQuietJob([this, option] { selectPaperType(jobs_.link(), option); });
 }
 
 SummaryAndPaperTypeControls *attachSummaryAndPaperTypeControls(DemoMain &main)

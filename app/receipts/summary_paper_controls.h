@@ -7,9 +7,12 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace zel {
 
 class DemoMain;
+class JobContext;
 
 class SummaryAndPaperTypeControls : public QObject
 {
@@ -29,7 +32,8 @@ private:
     void summaryClicked(SummaryForm form);
     void paperTypeSelected(PaperTypeOption option);
 
-    DemoMain &main_;
+    QWidget &window_;
+    JobContext &jobs_;
 };
 
 // Connects the buttons and options; the returned object belongs to `main`.

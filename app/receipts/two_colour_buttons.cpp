@@ -42,36 +42,48 @@ constexpr ReceiptButton receiptButtons[] = {
 
 constexpr const char *colorizationFileName = "chromlet.cpb";
 
-void run(DemoMain &main, Frame frame, const std::function<void()> &job)
+// What the jobs of these tabs use.
+struct TabServices
+{
+    JobContext &jobs;
+    PrinterMaintenance &maintenance;
+    LogoDownloader &logos;
+    StatusPanels &panels;
+};
+
+void run(JobContext &jobs, Frame frame, const std::function<void()> &job)
 {
     if (frame == Frame::Boxed)
-        main.runPrintJob(job);
+        jobs.runPrintJob(job);
     else
-        main.runQuietJob(job);
+        jobs.runQuietJob(job);
 }
 
-void downloadColorization(DemoMain &main, KvBmpBatchReader &reader)
+void downloadColorization(const TabServices &tab, KvBmpBatchReader &reader)
 {
-    const std::string path = logoFilePath(main.logos().programFolder(), colorizationFileName);
-    HourglassHold hold(main.printMessage().busyState());
+    JobContext &jobs = tab.jobs;
+    const std::string path = logoFilePath(tab.logos.programFolder(), colorizationFileName);
+    HourglassHold hold(jobs.printMessage().busyState());
     const ColorizationDownload outcome = downloadColorizationFile(
-        main.link(), main.prompter(), main.logos().frmWriteMsg(), batchReaderCalls(reader), path);
+        jobs.link(), jobs.prompter(), tab.logos.frmWriteMsg(), batchReaderCalls(reader), path);
     if (outcome == ColorizationDownload::Sent)
-        main.statusPanels().setPanelText(3, "Legacy Colorization");
+        tab.panels.setPanelText(3, "Legacy Colorization");
 }
 
-void downloadLogos(DemoMain &main)
+void downloadLogos(const TabServices &tab)
 {
+    JobContext &jobs = tab.jobs;
+    LogoDownloader &logos = tab.logos;
     const TwoColourLogoServices services{
-        main.link(),
-        main.printMessage().busyState(),
-        [&main] { return main.maintenance().EraseFlash(); },
-        [&main](const std::string &path, std::uint8_t code) { main.logos().DownloadLogo(path, code); },
-        [&main] { main.logos().openlogo(); },
-        [&main](const std::string &name) { return logoFilePath(main.logos().programFolder(), name); },
+        jobs.link(),
+        jobs.printMessage().busyState(),
+        [&tab] { return tab.maintenance.EraseFlash(); },
+        [&logos](const std::string &path, std::uint8_t code) { logos.DownloadLogo(path, code); },
+        [&logos] { logos.openlogo(); },
+        [&logos](const std::string &name) { return logoFilePath(logos.programFolder(), name); },
     };
-    if (downloadTwoColourLogos(services, main.defs()))
-        main.statusPanels().setPanelText(3, "Two Color Logos");
+    if (downloadTwoColourLogos(services, jobs.defs()))
+        tab.panels.setPanelText(3, "Two Color Logos");
 }
 
 // The jobs of the legacy colorization tab, and the two-colour logo download.
@@ -79,15 +91,17 @@ struct TabJob
 {
     const char *objectName;
     Frame frame;
-    void (*job)(DemoMain &);
+    void (*job)(const TabServices &);
 };
 
 constexpr TabJob tabJobs[] = {
     {"cmdAllLegOff", Frame::Quiet,
-     [](DemoMain &main) { disableLegacyColorization(main.link(), main.printMessage().busyState()); }},
-    {"cmdGfxLegOn", Frame::Quiet, [](DemoMain &main) { enableLegacyColorization(main.link()); }},
-    {"btnDisLegacy", Frame::Boxed, [](DemoMain &main) { disableLegacyLogos(main.link()); }},
-    {"cmdLegSample", Frame::Boxed, [](DemoMain &main) { legacySampleReceipt(main.link()); }},
+     [](const TabServices &tab) {
+         disableLegacyColorization(tab.jobs.link(), tab.jobs.printMessage().busyState());
+     }},
+    {"cmdGfxLegOn", Frame::Quiet, [](const TabServices &tab) { enableLegacyColorization(tab.jobs.link()); }},
+    {"btnDisLegacy", Frame::Boxed, [](const TabServices &tab) { disableLegacyLogos(tab.jobs.link()); }},
+    {"cmdLegSample", Frame::Boxed, [](const TabServices &tab) { legacySampleReceipt(tab.jobs.link()); }},
     {"cmdDownload2C", Frame::Quiet, downloadLogos},
 };
 
@@ -95,22 +109,24 @@ constexpr TabJob tabJobs[] = {
 
 int attachTwoColourButtons(DemoMain &main, const std::string &bitmapLibrary)
 {
-    int found = connectButtons(main, &main, receiptButtons, [&main](const ReceiptButton &receipt) {
-        run(main, receipt.frame, [&main, receipt] { receipt.document(main.link(), main.defs()); });
+    const TabServices tab{main.jobs(), main.maintenance(), main.logos(), main.statusPanels()};
+    JobContext &jobs = tab.jobs;
+    int found = connectButtons(main, &main, receiptButtons, [&jobs](const ReceiptButton &receipt) {
+        run(jobs, receipt.frame, [&jobs, receipt] { receipt.document(jobs.link(), jobs.defs()); });
     });
-    found += connectButtons(main, &main, tabJobs, [&main](const TabJob &tabJob) {
-        run(main, tabJob.frame, [&main, tabJob] { tabJob.job(main); });
+    found += connectButtons(main, &main, tabJobs, [tab](const TabJob &tabJob) {
+        run(tab.jobs, tabJob.frame, [tab, tabJob] { tabJob.job(tab); });
     });
 
     // The library is bound at the first download and kept for the run, so
     // this button's job carries the reader.
     auto reader = std::make_shared<KvBmpBatchReader>(
-        [&main](const std::string &text, const std::string &title) {
-            main.prompter().show({text, title, MessageIcon::None, MessageButtons::Ok});
+        [&jobs](const std::string &text, const std::string &title) {
+            jobs.prompter().show({text, title, MessageIcon::None, MessageButtons::Ok});
         },
         bitmapLibrary);
-    found += connectClick(main, "cmdLegDownload", &main, [&main, reader] {
-        main.runQuietJob([&main, reader] { downloadColorization(main, *reader); });
+    found += connectClick(main, "cmdLegDownload", &main, [tab, reader] {
+        tab.jobs.runQuietJob([tab, reader] { downloadColorization(tab, *reader); });
     });
     return found;
 }

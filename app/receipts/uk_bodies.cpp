@@ -1,24 +1,25 @@
 #include "uk_bodies.h"
 
-#include "shell/demo_main.h"
+#include "shell/job_context.h"
+#include "shell/logo_downloader.h"
 #include "uk_samples.h"
 
 namespace zel {
 
-std::function<void()> ukBodyOf(DemoMain &main, std::string_view objectName)
+std::function<void()> ukBodyOf(JobContext &jobs, LogoDownloader &logos, std::string_view objectName)
 {
     if (objectName == "CmdRect")
-        return [&main] {
+        return [&logos] {
             DownloadUkLogos(
-                [&main](const std::string &path, std::uint8_t code) { main.logos().DownloadLogo(path, code); },
-                main.logos().programFolder());
+                [&logos](const std::string &path, std::uint8_t code) { logos.DownloadLogo(path, code); },
+                logos.programFolder());
         };
     if (objectName == "CmdRectLogo")
-        return [&main] { PrintUkLogo(main.link()); };
+        return [&jobs] { PrintUkLogo(jobs.link()); };
     if (objectName == "CmdDblRect")
-        return [&main] { PrintUkPostageSlip(main.link()); };
+        return [&jobs] { PrintUkPostageSlip(jobs.link()); };
     if (objectName == "CmdLong")
-        return [&main] { PrintUkLicenceSlip(main.link(), main.prompter(), main.logos().programFolder()); };
+        return [&jobs, &logos] { PrintUkLicenceSlip(jobs.link(), jobs.prompter(), logos.programFolder()); };
     return {};
 }
 

@@ -7,10 +7,11 @@
 
 namespace zel {
 
-class DemoMain;
+class JobContext;
+class LogoDownloader;
 
 // The UK body of the button with this object name ("CmdRect", "CmdRectLogo",
 // "CmdDblRect", "CmdLong"); empty for other buttons.
-std::function<void()> ukBodyOf(DemoMain &main, std::string_view objectName);
+std::function<void()> ukBodyOf(JobContext &jobs, LogoDownloader &logos, std::string_view objectName);
 
 } // namespace zel

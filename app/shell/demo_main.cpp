@@ -51,7 +51,7 @@ void ignoringFailure(const std::function<void()> &step)
 DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      services_(std::move(services)), printMessage_(services_.busy, [this] { services_.link.letEventsRun(); })
+      services_(std::move(services))
 {
     setObjectName("DemoMain");
     setWindowIcon(QIcon(programIcon));
@@ -139,32 +139,7 @@ void DemoMain::applyModelProfile(const ModelProfile &profile)
 
 void DemoMain::cmdRemoteDiag_Click()
 {
-    runPrintJob([this] { printRemoteDiagnostics(services_.link, services_.defs); });
-}
-
-void DemoMain::PrtMsgStart()
-{
-    printMessage_.PrtMsgStart();
-}
-
-void DemoMain::PrtMsgEnd()
-{
-    printMessage_.PrtMsgEnd();
-}
-
-bool DemoMain::busy() const
-{
-    return services_.busy.busy();
-}
-
-bool DemoMain::runPrintJob(const std::function<void()> &job)
-{
-    return zel::runPrintJob(printMessage_, services_.prompter, job);
-}
-
-bool DemoMain::runQuietJob(const std::function<void()> &job)
-{
-    return zel::runQuietJob(services_.busy, services_.prompter, job);
+    jobs_.runPrintJob([this] { printRemoteDiagnostics(services_.link, services_.defs); });
 }
 
 void DemoMain::setScanButtonEnabled(bool enabled)

@@ -1,16 +1,15 @@
 // The program's main window: tabs, printer picture, status bar; its start-up
-// (connecting to the printer as model K360) and shut-down; the busy box and
-// the job frame that every print button uses.
+// (connecting to the printer as model K360) and shut-down. What the buttons'
+// jobs use (the job context, the maintenance commands, the logo downloads,
+// the status bar's panels) lives in small classes the window holds.
 #pragma once
 
-#include "shell/date_time_strings.h"
+#include "shell/job_context.h"
 #include "shell/logo_downloader.h"
 #include "shell/maintenance.h"
-#include "shell/print_message.h"
 #include "shell/status_panels.h"
 
 #include <QMainWindow>
-#include <QString>
 #include <functional>
 #include <memory>
 
@@ -55,14 +54,8 @@ public:
     // initialisation and firmware version. Runs before the window is shown.
     void startUp();
 
-    // The busy box around a job, and the job frame of print buttons.
-    void PrtMsgStart();
-    void PrtMsgEnd();
-    bool busy() const;
-    bool runPrintJob(const std::function<void()> &job);
-    bool runQuietJob(const std::function<void()> &job);
-    // The busy box and busy state the job frames use.
-    PrintMessage &printMessage() { return printMessage_; }
+    // What the buttons' jobs work with, and the frames they run in.
+    JobContext &jobs() { return jobs_; }
 
     // The flash erase and the printer's reset; the logo downloads.
     PrinterMaintenance &maintenance() { return maintenance_; }
@@ -79,12 +72,6 @@ public:
     // Called at shut-down to unload the scan window with its image server.
     void setUnloadScanWindow(std::function<void()> unload) { unloadScanWindow_ = std::move(unload); }
 
-    GlobalDefs &defs() { return services_.defs; }
-    PrinterLink &link() { return services_.link; }
-    Prompter &prompter() { return services_.prompter; }
-    ProgramControl &program() { return services_.program; }
-    // Where the jobs take the current date and time from.
-    const LocalTimeSource &timeSource() const { return services_.now; }
     QTabWidget *tabs() const { return SSTab1; }
 
 signals:
@@ -103,7 +90,8 @@ private:
     QWidget *buildHeader();
 
     DemoMainServices services_;
-    PrintMessage printMessage_;
+    JobContext jobs_{{services_.defs, services_.link, services_.prompter, services_.program, services_.busy,
+                      services_.now}};
     PrinterMaintenance maintenance_{{services_.link, services_.prompter, services_.busy}, services_.defs};
     LogoDownloader logos_{services_.link, services_.prompter, services_.busy, services_.defs};
     QTabWidget *SSTab1 = nullptr;

@@ -30,20 +30,20 @@ void resendImage(PrinterLink &link)
 
 namespace {
 
-void captureClicked(DemoMain &main)
+void captureClicked(JobContext &jobs)
 {
-    main.runPrintJob([&main] { captureImage(main.link(), main.defs().iClampDelay); });
+    jobs.runPrintJob([&jobs] { captureImage(jobs.link(), jobs.defs().iClampDelay); });
 }
 
 // Resend has no busy guard: it runs while another job holds the pointer.
-void resendClicked(DemoMain &main)
+void resendClicked(JobContext &jobs)
 {
-    main.PrtMsgStart();
-    reportLinkFailure(main.prompter(), [&main] { resendImage(main.link()); });
-    main.PrtMsgEnd();
+    jobs.PrtMsgStart();
+    reportLinkFailure(jobs.prompter(), [&jobs] { resendImage(jobs.link()); });
+    jobs.PrtMsgEnd();
 }
 
-using CaptureButton = ButtonRow<void (*)(DemoMain &)>;
+using CaptureButton = ButtonRow<void (*)(JobContext &)>;
 
 constexpr CaptureButton captureButtons[] = {
     {"btnTab2Image", captureClicked},
@@ -54,8 +54,9 @@ constexpr CaptureButton captureButtons[] = {
 
 void attachImageCaptureButtons(DemoMain &main)
 {
+    JobContext &jobs = main.jobs();
     connectButtons(main, &main, captureButtons,
-                   [&main](const CaptureButton &button) { button.action(main); });
+                   [&jobs](const CaptureButton &button) { button.action(jobs); });
 }
 
 } // namespace zel

@@ -22,9 +22,11 @@ void attachMaintenanceButtons(DemoMain &main)
 {
     // A command that sends to the printer must not start inside another job's
     // wait, where its bytes would land in the middle of that job.
-    connectButtons(main, &main, maintenanceButtons, [&main](const MaintenanceButton &button) {
-        if (!main.busy())
-            reportLinkFailure(main.prompter(), [&main, button] { button.action(main.maintenance()); });
+    JobContext &jobs = main.jobs();
+    PrinterMaintenance &maintenance = main.maintenance();
+    connectButtons(main, &main, maintenanceButtons, [&jobs, &maintenance](const MaintenanceButton &button) {
+        if (!jobs.busy())
+            reportLinkFailure(jobs.prompter(), [&maintenance, button] { button.action(maintenance); });
     });
 }
 

@@ -50,8 +50,8 @@ struct LostLinkRig : testing::ShellRig
     testing::JobRunner jobs{link,
                             defs,
                             prompter,
-                            [this](const std::function<void()> &job) { window.runPrintJob(job); },
-                            [this](const std::function<void()> &job) { window.runQuietJob(job); },
+                            [this](const std::function<void()> &job) { window.jobs().runPrintJob(job); },
+                            [this](const std::function<void()> &job) { window.jobs().runQuietJob(job); },
                             [this](std::function<void()> action) { clock.after(0ms, std::move(action)); }};
     Milliseconds lostAt{-1};
     std::size_t writesAtLoss = 0;

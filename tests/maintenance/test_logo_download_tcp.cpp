@@ -53,7 +53,7 @@ TEST(FlashAndLogosOverTcp, TheVirtualPrinterReceivesTheEraseAndBothLogos)
     const test::StreamComparison result = test::compareStream(expected, printer.received());
     EXPECT_TRUE(result) << result.report;
     EXPECT_EQ(rig.prompter.shown.size(), 1u) << "only the erase warning";
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
     rig.link.CloseComm();
 }
 

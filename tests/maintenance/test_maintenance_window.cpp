@@ -64,7 +64,7 @@ TEST(MaintenanceButtons, EachSendsItsCommandsWhenTheOperatorAgrees)
         rig.click(row.button);
         EXPECT_EQ(rig.serial.writes, row.writes);
         EXPECT_EQ(rig.prompter.shown.size(), row.answers.size());
-        EXPECT_FALSE(rig.window.busy());
+        EXPECT_FALSE(rig.window.jobs().busy());
     }
 }
 
@@ -88,7 +88,7 @@ TEST(MaintenanceButtons, ALinkFailureEndsInOneBox)
     rig.click("cmdResetFirmware");
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 TEST(MainWindowDownloads, ShowTheDownloadingWindowNamingTheFileWhileTheySend)
@@ -103,7 +103,7 @@ TEST(MainWindowDownloads, ShowTheDownloadingWindowNamingTheFileWhileTheySend)
         FrmWriteMsg *shown = rig.window.logos().frmWriteMsg().window();
         namedAtWrite.push_back(shown && shown->isVisible() ? shown->lblFileName()->text().toStdString() : "");
         EXPECT_EQ(shown ? shown->windowTitle().toStdString() : "", "Downloading...");
-        EXPECT_TRUE(rig.window.busy());
+        EXPECT_TRUE(rig.window.jobs().busy());
     };
 
     rig.window.logos().DownloadLogo(path, 13);
@@ -113,7 +113,7 @@ TEST(MainWindowDownloads, ShowTheDownloadingWindowNamingTheFileWhileTheySend)
     EXPECT_EQ(namedAtWrite, std::vector<std::string>(8, path));
     EXPECT_EQ(rig.window.logos().frmWriteMsg().window(), nullptr);
     EXPECT_EQ(downloadWindowsShown(), 0);
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 TEST(MainWindowDownloads, AMissingFileLeavesNoWindowBehind)
@@ -127,7 +127,7 @@ TEST(MainWindowDownloads, AMissingFileLeavesNoWindowBehind)
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].text, "File  " + path + "could not be found. ");
     EXPECT_EQ(downloadWindowsShown(), 0);
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 } // namespace

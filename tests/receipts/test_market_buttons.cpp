@@ -68,7 +68,7 @@ TEST(MarketButtons, EachButtonSendsItsReceipt)
         const test::StreamComparison result = test::compareWrites(expectedFor(c), rig.serial.writes);
         EXPECT_TRUE(result) << c.button << ": " << result.report;
         EXPECT_FALSE(rig.busy.busy()) << c.button;
-        EXPECT_FALSE(rig.window.printMessage().boxShown()) << c.button;
+        EXPECT_FALSE(rig.window.jobs().printMessage().boxShown()) << c.button;
         EXPECT_TRUE(rig.prompter.shown.empty()) << c.button;
     }
 }
@@ -90,8 +90,8 @@ TEST(MarketButtons, OnlyTheFramedReceiptsShowTheBusyBoxAndEveryOneHoldsTheBusySt
         std::vector<bool> boxAtWrite;
         std::vector<bool> busyAtWrite;
         rig.serial.beforeTransmit = [&](const Bytes &) {
-            boxAtWrite.push_back(rig.window.printMessage().boxShown());
-            busyAtWrite.push_back(rig.window.busy());
+            boxAtWrite.push_back(rig.window.jobs().printMessage().boxShown());
+            busyAtWrite.push_back(rig.window.jobs().busy());
         };
         receiptButton(rig.window, c.button)->click();
         ASSERT_GT(boxAtWrite.size(), 2u) << c.button;
@@ -106,12 +106,12 @@ TEST(MarketButtons, OnlyTheFramedReceiptsShowTheBusyBoxAndEveryOneHoldsTheBusySt
 TEST(MarketButtons, DoNothingWhileAnotherJobRuns)
 {
     MarketRig rig;
-    rig.window.PrtMsgStart();
+    rig.window.jobs().PrtMsgStart();
     for (const ButtonCase &c : buttonCases)
         receiptButton(rig.window, c.button)->click();
     EXPECT_TRUE(rig.serial.writes.empty());
-    EXPECT_TRUE(rig.window.busy());
-    rig.window.PrtMsgEnd();
+    EXPECT_TRUE(rig.window.jobs().busy());
+    rig.window.jobs().PrtMsgEnd();
 }
 
 TEST(MarketButtons, LinkFailureMidJobShowsOneMessageAndTheNextClickPrints)
@@ -126,8 +126,8 @@ TEST(MarketButtons, LinkFailureMidJobShowsOneMessageAndTheNextClickPrints)
         rig.prompter.answers.push_back(MessageAnswer::Ok);
         receiptButton(rig.window, c.button)->click();
         EXPECT_EQ(rig.prompter.shown.size(), 1u) << c.button;
-        EXPECT_FALSE(rig.window.busy()) << c.button;
-        EXPECT_FALSE(rig.window.printMessage().boxShown()) << c.button;
+        EXPECT_FALSE(rig.window.jobs().busy()) << c.button;
+        EXPECT_FALSE(rig.window.jobs().printMessage().boxShown()) << c.button;
 
         rig.serial.failTransmit = false;
         rig.serial.beforeTransmit = nullptr;

@@ -62,7 +62,7 @@ TEST(MarketReceiptsOverTcp, TheVirtualPrinterRecordsEachReceipt)
         EXPECT_TRUE(result) << run.button << ": " << result.report;
         const test::DecodedStream decoded = test::decodeStream(received);
         EXPECT_TRUE(decoded.ok()) << run.button << ": " << decoded.error;
-        EXPECT_FALSE(rig.window.busy()) << run.button;
+        EXPECT_FALSE(rig.window.jobs().busy()) << run.button;
         EXPECT_TRUE(rig.prompter.shown.empty()) << run.button;
     }
 }

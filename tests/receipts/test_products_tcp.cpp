@@ -40,7 +40,7 @@ TEST(ProductsOverTcp, TheVirtualPrinterRecordsTheExpectedSheet)
     const Bytes received = printer.received();
     const test::StreamComparison result = test::compareStream(expected, received);
     EXPECT_TRUE(result) << result.report;
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
     EXPECT_TRUE(rig.prompter.shown.empty());
 
     const test::DecodedStream decoded = test::decodeStream(received);

@@ -114,7 +114,7 @@ TEST(ReceiptButtons, OnlyProductsShowsTheBusyBoxBeforeItsStartCommands)
         attachMarketButtons(rig.window);
         std::vector<bool> boxAtWrite;
         rig.serial.beforeTransmit = [&](const Bytes &) {
-            boxAtWrite.push_back(rig.window.printMessage().boxShown());
+            boxAtWrite.push_back(rig.window.jobs().printMessage().boxShown());
         };
         receiptButton(rig.window, c.button)->click();
         ASSERT_GT(boxAtWrite.size(), 2u) << c.button;
@@ -122,7 +122,7 @@ TEST(ReceiptButtons, OnlyProductsShowsTheBusyBoxBeforeItsStartCommands)
         EXPECT_EQ(boxAtWrite[0], c.boxFirst) << c.button << " at ESC @";
         EXPECT_EQ(boxAtWrite[1], c.boxFirst) << c.button << " at the station select";
         EXPECT_TRUE(boxAtWrite[2]) << c.button << ": the body runs in the box";
-        EXPECT_FALSE(rig.window.printMessage().boxShown()) << c.button;
+        EXPECT_FALSE(rig.window.jobs().printMessage().boxShown()) << c.button;
     }
 }
 
@@ -169,15 +169,15 @@ TEST(ReceiptButtons, TheUkSamplesPrintWithTheFilesShippedInTheLogoFolder)
 TEST(ReceiptButtons, DoNothingWhileAnotherJobRuns)
 {
     ButtonRig rig;
-    rig.window.PrtMsgStart();
+    rig.window.jobs().PrtMsgStart();
     for (const char *name : {"CmdRect", "CmdRectLogo", "CmdATM"}) {
         QPushButton *button = receiptButton(rig.window, name);
         ASSERT_NE(button, nullptr) << name;
         button->click();
     }
     EXPECT_TRUE(rig.serial.writes.empty());
-    EXPECT_TRUE(rig.window.busy());
-    rig.window.PrtMsgEnd();
+    EXPECT_TRUE(rig.window.jobs().busy());
+    rig.window.jobs().PrtMsgEnd();
 }
 
 TEST(ReceiptButtons, LinkFailureShowsOneMessageAndLeavesTheWindowReady)
@@ -191,8 +191,8 @@ TEST(ReceiptButtons, LinkFailureShowsOneMessageAndLeavesTheWindowReady)
     rig.prompter.answers.push_back(MessageAnswer::Ok);
     receiptButton(rig.window, "CmdATM")->click();
     EXPECT_EQ(rig.prompter.shown.size(), 1u);
-    EXPECT_FALSE(rig.window.busy());
-    EXPECT_FALSE(rig.window.printMessage().boxShown());
+    EXPECT_FALSE(rig.window.jobs().busy());
+    EXPECT_FALSE(rig.window.jobs().printMessage().boxShown());
 
     rig.serial.failTransmit = false;
     rig.serial.beforeTransmit = nullptr;

@@ -170,17 +170,18 @@ TEST(BusyGuard, AGuardedButtonDoesNothingWhileTheBusyStateIsHeld)
     ShellRig rig;
     int printed = 0;
     QPushButton print("Print");
-    QObject::connect(&print, &QPushButton::clicked, [&] { rig.window.runPrintJob([&] { ++printed; }); });
+    QObject::connect(&print, &QPushButton::clicked,
+                     [&] { rig.window.jobs().runPrintJob([&] { ++printed; }); });
 
-    rig.window.PrtMsgStart();
-    rig.window.PrtMsgStart();
-    rig.window.PrtMsgEnd();
+    rig.window.jobs().PrtMsgStart();
+    rig.window.jobs().PrtMsgStart();
+    rig.window.jobs().PrtMsgEnd();
     print.click();
     EXPECT_EQ(printed, 0);
     EXPECT_TRUE(hourglassShows());
-    rig.window.PrtMsgEnd();
+    rig.window.jobs().PrtMsgEnd();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
     print.click();
     EXPECT_EQ(printed, 1);
 
@@ -195,14 +196,14 @@ TEST(BusyGuard, ALinkFailureInAJobClosesTheBoxAndShowsOneMessage)
 {
     ShellRig rig;
     rig.prompter.answers = {zel::MessageAnswer::Ok};
-    const bool ran = rig.window.runPrintJob([&] {
+    const bool ran = rig.window.jobs().runPrintJob([&] {
         rig.tcp.failTransmit = true;
         rig.tcp.Transmit(hex("1B 40"));
     });
     EXPECT_TRUE(ran);
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     for (QWidget *widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(widget->objectName() == "FrmPrintMsg" && widget->isVisible());

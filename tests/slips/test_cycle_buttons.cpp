@@ -58,7 +58,7 @@ TEST_F(CycleButtons, ReadFlipPrintRunsTheCycleWithoutTheBusyBox)
     becomeModel("K310");
     printerAnswers(R"(on 1B 77 01 after 100ms send 00 "1(2" CR)");
     bool boxShownDuringTheRead = true;
-    rig.clock.after(50ms, [&] { boxShownDuringTheRead = rig.window.printMessage().boxShown(); });
+    rig.clock.after(50ms, [&] { boxShownDuringTheRead = rig.window.jobs().printMessage().boxShown(); });
     bool heldDuringTheRead = false;
     rig.clock.after(60ms, [&] { heldDuringTheRead = rig.busy.busy(); });
     click("CmdFullCycle");
@@ -167,7 +167,7 @@ TEST_F(CycleButtons, APrinterThatGoesAwayGivesTheLinkBoxAndTheButtonsBack)
         ASSERT_EQ(fresh.prompter.shown.size(), 1u);
         EXPECT_EQ(fresh.prompter.shown.front().title, "Printer Link Error");
         EXPECT_FALSE(fresh.busy.busy());
-        EXPECT_FALSE(fresh.window.printMessage().boxShown());
+        EXPECT_FALSE(fresh.window.jobs().printMessage().boxShown());
     }
 }
 

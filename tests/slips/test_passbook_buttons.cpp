@@ -26,7 +26,9 @@ protected:
         rig.defs.iClampDelay = 5;
         rig.defs.bModelL410 = true;
         attachSlipAndMicrTabButtons(rig.window, QLocale(QLocale::English, QLocale::UnitedStates));
-        rig.serial.beforeTransmit = [this](const Bytes &) { busyAtEachWrite.push_back(rig.window.busy()); };
+        rig.serial.beforeTransmit = [this](const Bytes &) {
+            busyAtEachWrite.push_back(rig.window.jobs().busy());
+        };
     }
 
     void click(const char *name)
@@ -51,7 +53,7 @@ protected:
     {
         EXPECT_FALSE(busyAtEachWrite.empty());
         EXPECT_EQ(std::count(busyAtEachWrite.begin(), busyAtEachWrite.end(), false), 0);
-        EXPECT_FALSE(rig.window.busy());
+        EXPECT_FALSE(rig.window.jobs().busy());
     }
 
     zel::testing::RecordingProgramControl program;
@@ -101,7 +103,7 @@ TEST_F(SlipButtonsOnMain, ALineNumberOutsideSixteenBitsGetsABoxAndSendsNothing)
     EXPECT_EQ(rig.prompter.shown.front(),
               (Message{"Enter the line number of the entry, from 6 to 15.", "Single Entry",
                        MessageIcon::Exclamation, MessageButtons::Ok}));
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 TEST_F(SlipButtonsOnMain, BusinessSizePrintsTheEnvelopeOfTheModel)
@@ -126,7 +128,7 @@ TEST_F(SlipButtonsOnMain, DropValidationAndSlipSampleEndTheSlipAfterTheStatus)
     // The store line shows the window's clock, 2026-03-07 23:59:59.
     expectWrites("slip-sample-dc4.txt",
                  {{"CLAMP", hex("05")}, {"NAME", "      Zel"}, {"DATE", "03-07-2026"}, {"TIME", "23:59:59"}});
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 TEST_F(SlipButtonsOnMain, ReleaseClampSendsCanOnlyWhileNoJobRuns)

@@ -61,7 +61,7 @@ TEST(SlipDocumentButtons, EachButtonSendsItsDocumentInsideTheBusyBox)
         EXPECT_EQ(buttons.attached, 7);
         bool boxShownDuringJob = true;
         buttons.rig.serial.beforeTransmit = [&](const Bytes &) {
-            boxShownDuringJob = boxShownDuringJob && buttons.rig.window.busy();
+            boxShownDuringJob = boxShownDuringJob && buttons.rig.window.jobs().busy();
         };
         buttons.click(c.button);
 
@@ -78,7 +78,7 @@ TEST(SlipDocumentButtons, EachButtonSendsItsDocumentInsideTheBusyBox)
         const auto result = test::compareWrites(expected, buttons.rig.serial.writes);
         EXPECT_TRUE(result) << result.report;
         EXPECT_TRUE(boxShownDuringJob);
-        EXPECT_FALSE(buttons.rig.window.busy());
+        EXPECT_FALSE(buttons.rig.window.jobs().busy());
         EXPECT_TRUE(buttons.rig.prompter.shown.empty());
     }
 }
@@ -86,12 +86,12 @@ TEST(SlipDocumentButtons, EachButtonSendsItsDocumentInsideTheBusyBox)
 TEST(SlipDocumentButtons, DoNothingWhileAnotherJobRuns)
 {
     ButtonRig buttons;
-    buttons.rig.window.PrtMsgStart();
+    buttons.rig.window.jobs().PrtMsgStart();
     for (const char *name : allButtons)
         buttons.click(name);
     EXPECT_TRUE(buttons.rig.serial.writes.empty());
     EXPECT_TRUE(buttons.rig.serial.calls.empty());
-    buttons.rig.window.PrtMsgEnd();
+    buttons.rig.window.jobs().PrtMsgEnd();
 }
 
 TEST(SlipDocumentButtons, AClickDuringTheBankCheckWaitDoesNotMixIntoIt)
@@ -110,7 +110,7 @@ TEST(SlipDocumentButtons, AClickDuringTheBankCheckWaitDoesNotMixIntoIt)
     const auto result = test::compareWrites(expected, buttons.rig.serial.writes);
     EXPECT_TRUE(result) << result.report;
     EXPECT_EQ(buttons.rig.clock.elapsed(), 15000ms);
-    EXPECT_FALSE(buttons.rig.window.busy());
+    EXPECT_FALSE(buttons.rig.window.jobs().busy());
 }
 
 TEST(SlipDocumentButtons, ALinkFailureShowsOneBoxAndFreesTheWindow)
@@ -128,7 +128,7 @@ TEST(SlipDocumentButtons, ALinkFailureShowsOneBoxAndFreesTheWindow)
         ASSERT_EQ(buttons.rig.prompter.shown.size(), 1u);
         EXPECT_EQ(buttons.rig.prompter.shown.front().title, "Printer Link Error");
         EXPECT_EQ(buttons.rig.serial.writes.size(), 2u) << "nothing after the failed write";
-        EXPECT_FALSE(buttons.rig.window.busy());
+        EXPECT_FALSE(buttons.rig.window.jobs().busy());
     }
 }
 

@@ -60,7 +60,7 @@ TEST(SlipDocumentsOverTcp, FortyTwoColumnSlipReachesThePrinterWhole)
         ZEL_EXPECTED_DIR "/column-42.txt",
         {{"NAME", std::string(19, ' ') + "Zel"}, {"DATE", "03-07-2026"}, {"TIME", "12:00:00"}});
     setup.expectReceived(expected);
-    EXPECT_FALSE(setup.rig.window.busy());
+    EXPECT_FALSE(setup.rig.window.jobs().busy());
     EXPECT_TRUE(setup.rig.prompter.shown.empty());
 
     const test::DecodedStream decoded = test::decodeStream(setup.printer->received());
@@ -82,7 +82,7 @@ TEST(SlipDocumentsOverTcp, BankCheckOnASilentPrinterEndsWithTheSlipEnd)
     setup.expectReceived(test::parseExpectedStream(
         "INCLUDE bank-check.txt\nW GS ETX 03", {{"CLAMP", byte(5)}, {"PAYEE", std::string(21, ' ') + "Zel"}},
         ZEL_EXPECTED_DIR));
-    EXPECT_FALSE(setup.rig.window.busy());
+    EXPECT_FALSE(setup.rig.window.jobs().busy());
     EXPECT_EQ(setup.rig.clock.elapsed() - clickedAt, 15000ms);
 }
 
@@ -98,7 +98,7 @@ TEST(SlipDocumentsOverTcp, BankCheckAnsweredByThePrinterSendsNoSlipEnd)
                                                 {{"CLAMP", byte(5)}, {"PAYEE", std::string(21, ' ') + "Zel"}},
                                                 ZEL_EXPECTED_DIR);
     setup.expectReceived(page);
-    EXPECT_FALSE(setup.rig.window.busy());
+    EXPECT_FALSE(setup.rig.window.jobs().busy());
     EXPECT_EQ(setup.rig.tcp.InputDataLen(), 1) << "the report stays unread";
     EXPECT_EQ(setup.printer->received(), page.bytes()) << "no slip end after the report";
 }

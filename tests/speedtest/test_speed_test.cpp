@@ -37,7 +37,7 @@ TEST(SpeedTest, SendsFiveCopiesOfThePoemInsideTheBox)
     ASSERT_NE(rig.button, nullptr);
     int writesWithoutBox = 0;
     rig.serial.beforeTransmit = [&](const Bytes &) {
-        if (!rig.window.printMessage().boxShown())
+        if (!rig.window.jobs().printMessage().boxShown())
             ++writesWithoutBox;
     };
     rig.button->click();
@@ -45,7 +45,7 @@ TEST(SpeedTest, SendsFiveCopiesOfThePoemInsideTheBox)
     const test::StreamComparison result = test::compareWrites(speedTestStream(), rig.serial.writes);
     EXPECT_TRUE(result) << result.report;
     EXPECT_EQ(writesWithoutBox, 0) << "the box shows before ESC @";
-    EXPECT_FALSE(rig.window.printMessage().boxShown());
+    EXPECT_FALSE(rig.window.jobs().printMessage().boxShown());
     EXPECT_FALSE(rig.busy.busy());
     EXPECT_TRUE(rig.prompter.shown.empty());
 }
@@ -82,10 +82,10 @@ TEST(SpeedTest, PrintsOneHundredFortyCentredLinesAndCutsOnceAtTheEnd)
 TEST(SpeedTest, DoesNothingWhileAnotherJobRuns)
 {
     SpeedTestRig rig;
-    rig.window.PrtMsgStart();
+    rig.window.jobs().PrtMsgStart();
     rig.button->click();
     EXPECT_TRUE(rig.serial.writes.empty());
-    rig.window.PrtMsgEnd();
+    rig.window.jobs().PrtMsgEnd();
     EXPECT_FALSE(rig.busy.busy());
 }
 
@@ -103,7 +103,7 @@ TEST(SpeedTest, ALinkFailureEndsTheJobWithOneMessage)
     EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
     EXPECT_EQ(rig.serial.writes.size(), 69u);
     EXPECT_FALSE(rig.busy.busy());
-    EXPECT_FALSE(rig.window.printMessage().boxShown());
+    EXPECT_FALSE(rig.window.jobs().printMessage().boxShown());
 }
 
 } // namespace

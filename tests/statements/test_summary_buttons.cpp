@@ -60,7 +60,7 @@ TEST(PaperType, EachSelectionSendsItsCommandAndTheResetThenWaitsForThePrinter)
         EXPECT_GE(rig.clock.elapsed() - before, 1000ms) << "the fixed pause of the wait";
         EXPECT_LT(rig.clock.elapsed() - before, 2000ms) << "a ready printer ends the wait";
         EXPECT_EQ(rig.buttons->selectedPaperType(), c.option);
-        EXPECT_FALSE(rig.window.busy());
+        EXPECT_FALSE(rig.window.jobs().busy());
         EXPECT_TRUE(rig.prompter.shown.empty());
     }
 }
@@ -76,7 +76,7 @@ TEST(PaperType, APrinterThatStaysUnreadyIsWaitedForAboutTwentyOneSeconds)
     EXPECT_LT(rig.clock.elapsed() - before, 22000ms);
     EXPECT_TRUE(rig.control("rbPaperTypeGB")->isChecked()) << "the selection stays";
     EXPECT_TRUE(rig.prompter.shown.empty()) << "the wait ends silently";
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 TEST(PaperType, ClickingTheSelectedOptionAgainSendsNothing)
@@ -95,13 +95,13 @@ TEST(PaperType, ClickingTheSelectedOptionAgainSendsNothing)
 TEST(PaperType, OptionsAreLockedWhileAJobRuns)
 {
     SummaryRig rig;
-    rig.window.PrtMsgStart();
+    rig.window.jobs().PrtMsgStart();
     for (const OptionCase &c : optionCases)
         EXPECT_FALSE(rig.control(c.objectName)->isEnabled()) << c.objectName;
     rig.control("rbPaperTypeRB")->click();
     EXPECT_TRUE(rig.serial.writes.empty());
     EXPECT_TRUE(rig.control("rbPaperTypeM")->isChecked());
-    rig.window.PrtMsgEnd();
+    rig.window.jobs().PrtMsgEnd();
     for (const OptionCase &c : optionCases)
         EXPECT_TRUE(rig.control(c.objectName)->isEnabled()) << c.objectName;
 }
@@ -111,13 +111,13 @@ TEST(PaperType, ASelectionHoldsTheBusyStateUntilThePrinterIsBack)
     SummaryRig rig;
     bool busyDuringWait = false;
     rig.clock.after(500ms, [&] {
-        busyDuringWait = rig.window.busy();
+        busyDuringWait = rig.window.jobs().busy();
         rig.control("CmdAcctWide")->click();
     });
     rig.control("rbPaperTypeGB")->click();
     EXPECT_TRUE(busyDuringWait);
     EXPECT_EQ(rig.serial.writes, std::vector<Bytes>{hex("1D 81 05 00 1D FF")}) << "no statement mixed in";
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 struct ModelCase
@@ -181,7 +181,7 @@ TEST(AccountSummaryButtons, PaperTypeDecidesWhetherEachFormPrints)
                     EXPECT_TRUE(rig.serial.writes.empty());
                     EXPECT_EQ(rig.prompter.shown, std::vector<Message>{formatWarningBox});
                 }
-                EXPECT_FALSE(rig.window.busy());
+                EXPECT_FALSE(rig.window.jobs().busy());
             }
         }
     }
@@ -237,22 +237,22 @@ TEST(AccountSummaryButtons, ASelectionMadeUnderAnotherModelStillHolds)
 TEST(AccountSummaryButtons, DoNothingWhileAnotherJobRunsButStillWarn)
 {
     SummaryRig rig;
-    rig.window.PrtMsgStart();
+    rig.window.jobs().PrtMsgStart();
     rig.control("CmdAcctSum")->click();
     rig.control("CmdAcctWide")->click();
     EXPECT_TRUE(rig.serial.writes.empty());
     EXPECT_TRUE(rig.prompter.shown.empty());
-    rig.window.PrtMsgEnd();
+    rig.window.jobs().PrtMsgEnd();
 
     select(rig, "rbPaperTypeRB");
     rig.serial.writes.clear();
-    rig.window.PrtMsgStart();
+    rig.window.jobs().PrtMsgStart();
     rig.prompter.answers = {MessageAnswer::Ok};
     rig.control("CmdAcctSum")->click();
     EXPECT_EQ(rig.prompter.shown, std::vector<Message>{formatWarningBox}) << "the paper is checked first";
     EXPECT_TRUE(rig.serial.writes.empty());
-    EXPECT_TRUE(rig.window.busy());
-    rig.window.PrtMsgEnd();
+    EXPECT_TRUE(rig.window.jobs().busy());
+    rig.window.jobs().PrtMsgEnd();
 }
 
 TEST(AccountSummaryButtons, BodyRunsInsideTheBusyBox)
@@ -260,7 +260,7 @@ TEST(AccountSummaryButtons, BodyRunsInsideTheBusyBox)
     SummaryRig rig;
     std::vector<bool> boxShown;
     rig.serial.beforeTransmit = [&](const Bytes &) {
-        boxShown.push_back(rig.window.printMessage().boxShown());
+        boxShown.push_back(rig.window.jobs().printMessage().boxShown());
     };
     rig.control("CmdAcctWide")->click();
     ASSERT_EQ(boxShown.size(), 67u);
@@ -268,8 +268,8 @@ TEST(AccountSummaryButtons, BodyRunsInsideTheBusyBox)
     EXPECT_FALSE(boxShown[1]) << "station select before the box";
     for (std::size_t write = 2; write < boxShown.size(); ++write)
         EXPECT_TRUE(boxShown[write]) << "write " << write;
-    EXPECT_FALSE(rig.window.printMessage().boxShown());
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().printMessage().boxShown());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 TEST(AccountSummaryButtons, LinkFailureEndsTheJobWithOneMessage)
@@ -284,8 +284,8 @@ TEST(AccountSummaryButtons, LinkFailureEndsTheJobWithOneMessage)
     rig.control("CmdAcctWide")->click();
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
-    EXPECT_FALSE(rig.window.busy());
-    EXPECT_FALSE(rig.window.printMessage().boxShown());
+    EXPECT_FALSE(rig.window.jobs().busy());
+    EXPECT_FALSE(rig.window.jobs().printMessage().boxShown());
     EXPECT_TRUE(rig.control("rbPaperTypeRB")->isEnabled());
 }
 

@@ -48,7 +48,7 @@ TEST(PaperTypeOnThePrinter, SelectionReachesThePrinterAsOneCommandAndReset)
     const Bytes expected = hex("1D 81 04 00 1D FF");
     ASSERT_TRUE(p.printer.waitForReceived(expected.size(), 10000ms));
     EXPECT_EQ(p.printer.received(), expected);
-    EXPECT_FALSE(p.rig.window.busy());
+    EXPECT_FALSE(p.rig.window.jobs().busy());
     EXPECT_TRUE(p.rig.prompter.shown.empty());
 }
 
@@ -67,7 +67,7 @@ TEST(AccountSummaryOnThePrinter, TheNormalStatementArrivesWholeAndReadsSideways)
     EXPECT_EQ(received.substr(0, frameStart.bytes().size()), frameStart.bytes());
     const test::ExpectedStream end = test::loadExpectedStream(ZEL_EXPECTED_DIR "/summary-normal-end.txt");
     EXPECT_EQ(received.substr(received.size() - end.bytes().size()), end.bytes());
-    EXPECT_FALSE(p.rig.window.busy());
+    EXPECT_FALSE(p.rig.window.jobs().busy());
 
     const test::DecodedStream decoded = test::decodeStream(received);
     ASSERT_TRUE(decoded.ok()) << decoded.error;

@@ -69,8 +69,8 @@ TEST(TwoColourButtons, EachButtonSendsItsJobHoldingTheBusyState)
         EXPECT_EQ(rig.attached, 13);
         std::vector<bool> boxAtWrite;
         rig.serial.beforeTransmit = [&](const Bytes &) {
-            EXPECT_TRUE(rig.window.busy()) << c.button;
-            boxAtWrite.push_back(rig.window.printMessage().boxShown());
+            EXPECT_TRUE(rig.window.jobs().busy()) << c.button;
+            boxAtWrite.push_back(rig.window.jobs().printMessage().boxShown());
         };
         rig.click(c.button);
         const test::StreamComparison result =
@@ -78,8 +78,8 @@ TEST(TwoColourButtons, EachButtonSendsItsJobHoldingTheBusyState)
         EXPECT_TRUE(result) << c.button << ": " << result.report;
         ASSERT_FALSE(boxAtWrite.empty()) << c.button;
         EXPECT_EQ(boxAtWrite.front(), c.boxed) << c.button;
-        EXPECT_FALSE(rig.window.busy()) << c.button;
-        EXPECT_FALSE(rig.window.printMessage().boxShown()) << c.button;
+        EXPECT_FALSE(rig.window.jobs().busy()) << c.button;
+        EXPECT_FALSE(rig.window.jobs().printMessage().boxShown()) << c.button;
         EXPECT_TRUE(rig.prompter.shown.empty()) << c.button;
     }
 }
@@ -88,15 +88,15 @@ TEST(TwoColourButtons, DoNothingWhileAnotherJobRuns)
 {
     ButtonRig rig;
     test::writeFile(rig.programFolder / "Logo/chromlet.cpb", "data");
-    rig.window.PrtMsgStart();
+    rig.window.jobs().PrtMsgStart();
     for (const ButtonCase &c : printingButtons)
         rig.click(c.button);
     rig.click("cmdLegDownload");
     rig.click("cmdDownload2C");
     EXPECT_TRUE(rig.serial.writes.empty());
     EXPECT_TRUE(rig.prompter.shown.empty());
-    EXPECT_TRUE(rig.window.printMessage().boxShown());
-    rig.window.PrtMsgEnd();
+    EXPECT_TRUE(rig.window.jobs().printMessage().boxShown());
+    rig.window.jobs().PrtMsgEnd();
 }
 
 TEST(TwoColourButtons, ColorizationDownloadSendsTheFileFromTheLogoFolder)
@@ -106,7 +106,7 @@ TEST(TwoColourButtons, ColorizationDownloadSendsTheFileFromTheLogoFolder)
     rig.click("cmdLegDownload");
     EXPECT_EQ(rig.serial.writes, (std::vector<Bytes>{"colour", Bytes(31, '\0'), "more"}));
     EXPECT_EQ(rig.window.statusPanels().panelText(3), "Legacy Colorization");
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
     EXPECT_TRUE(rig.prompter.shown.empty());
     EXPECT_EQ(rig.window.logos().frmWriteMsg().window(), nullptr) << "the download window is unloaded";
 }
@@ -134,7 +134,7 @@ TEST(TwoColourButtons, AColorizationFileThatCannotBeReadShowsTheLibraryBoxAndCla
         ASSERT_EQ(rig.prompter.shown.size(), 1u) << c.what;
         EXPECT_EQ(rig.prompter.shown[0].title, c.boxTitle) << c.what;
         EXPECT_EQ(rig.window.statusPanels().panelText(3), "before") << c.what;
-        EXPECT_FALSE(rig.window.busy()) << c.what;
+        EXPECT_FALSE(rig.window.jobs().busy()) << c.what;
     }
 }
 
@@ -146,8 +146,8 @@ TEST(TwoColourButtons, ALinkFailureEndsTheJobWithOneBox)
     rig.prompter.answers.push_back(MessageAnswer::Ok);
     rig.click("cmdVeskOrran");
     EXPECT_EQ(rig.prompter.shown.size(), 1u);
-    EXPECT_FALSE(rig.window.busy());
-    EXPECT_FALSE(rig.window.printMessage().boxShown());
+    EXPECT_FALSE(rig.window.jobs().busy());
+    EXPECT_FALSE(rig.window.jobs().printMessage().boxShown());
 }
 
 // The files of the Logo folder for the logo download: each holds its name
@@ -204,7 +204,7 @@ TEST(TwoColourLogoDownload, StoresEachModelsLogosAfterTheConfirmedErase)
         EXPECT_TRUE(rig.defs.bSignatureLogo) << c.model;
         EXPECT_EQ(rig.defs.sLogoFile, (rig.programFolder / "Logo" / "Zel Logo Mono65.bmp").string())
             << c.model;
-        EXPECT_FALSE(rig.window.busy()) << c.model;
+        EXPECT_FALSE(rig.window.jobs().busy()) << c.model;
     }
 }
 
@@ -218,7 +218,7 @@ TEST(TwoColourLogoDownload, ADeclinedEraseSendsOnlyTheFirstCommand)
     EXPECT_EQ(rig.window.statusPanels().panelText(3), "before");
     EXPECT_FALSE(rig.defs.bSignatureLogo);
     EXPECT_TRUE(rig.defs.sLogoFile.empty());
-    EXPECT_FALSE(rig.window.busy());
+    EXPECT_FALSE(rig.window.jobs().busy());
 }
 
 TEST(TwoColourLogoDownload, AMissingLogoFileIsReportedAndTheJobGoesOn)

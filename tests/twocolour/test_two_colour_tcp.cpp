@@ -54,7 +54,7 @@ TEST(TwoColourOverTcp, VeskOrranReceiptReachesThePrinter)
     ASSERT_TRUE(run.printer->waitForReceived(stream.bytes().size(), 10000ms));
     const test::StreamComparison result = test::compareStream(stream, run.printer->received());
     EXPECT_TRUE(result) << result.report;
-    EXPECT_FALSE(run.rig.window.busy());
+    EXPECT_FALSE(run.rig.window.jobs().busy());
 }
 
 TEST(TwoColourOverTcp, ColorizationFileReachesThePrinterWithItsPauses)
@@ -105,7 +105,7 @@ TEST(TwoColourOverTcp, TwoColourLogoDownloadForK330ReachesThePrinter)
     EXPECT_TRUE(result) << result.report;
     EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << "only the erase warning";
     EXPECT_EQ(run.rig.window.statusPanels().panelText(3), "Two Color Logos");
-    EXPECT_FALSE(run.rig.window.busy());
+    EXPECT_FALSE(run.rig.window.jobs().busy());
 }
 
 } // namespace

@@ -37,12 +37,13 @@ ScanWindowOpener *attachScanWindow(DemoMain &main, const ImageFolder &images,
     auto *button = main.findChild<QPushButton *>("cmdScanDisplayImage");
     if (!button)
         return nullptr;
+    JobContext &jobs = main.jobs();
     auto *opener = new ScanWindowOpener(
         *button,
-        [&main, images, programFolder] {
-            FServerContext context{main.link(), main.prompter(), images, programFolder,
-                                   [&main] { return main.busy(); }};
-            context.endProgram = [&main] { main.program().endNow(); };
+        [&jobs, images, programFolder] {
+            FServerContext context{jobs.link(), jobs.prompter(), images, programFolder,
+                                   [&jobs] { return jobs.busy(); }};
+            context.endProgram = [&jobs] { jobs.program().endNow(); };
             return context;
         },
         &main);

@@ -11,25 +11,25 @@ namespace {
 
 // The cycle has no busy box, but it needs the link to itself from the first
 // purge to the last, so it holds the busy state like every other job.
-void fullCycleClicked(DemoMain &main)
+void fullCycleClicked(JobContext &jobs)
 {
-    main.runQuietJob([&main] { readFlipPrint(main.link(), main.prompter(), flipCycleModel(main.defs())); });
+    jobs.runQuietJob([&jobs] { readFlipPrint(jobs.link(), jobs.prompter(), flipCycleModel(jobs.defs())); });
 }
 
-void checkFrankClicked(DemoMain &main)
+void checkFrankClicked(JobContext &jobs)
 {
-    main.runPrintJob([&main] {
-        main.defs().sMicrLine.clear();
-        micrEndorseL410({main.link(), main.defs(), main.prompter()});
+    jobs.runPrintJob([&jobs] {
+        jobs.defs().sMicrLine.clear();
+        micrEndorseL410({jobs.link(), jobs.defs(), jobs.prompter()});
     });
 }
 
-void readPrintEndorseClicked(DemoMain &main)
+void readPrintEndorseClicked(JobContext &jobs)
 {
-    main.runPrintJob([&main] { FullCycle({main.link(), main.defs(), main.prompter()}); });
+    jobs.runPrintJob([&jobs] { FullCycle({jobs.link(), jobs.defs(), jobs.prompter()}); });
 }
 
-using CycleButton = ButtonRow<void (*)(DemoMain &)>;
+using CycleButton = ButtonRow<void (*)(JobContext &)>;
 
 constexpr CycleButton cycleButtons[] = {
     {"CmdFullCycle", fullCycleClicked},
@@ -41,8 +41,9 @@ constexpr CycleButton cycleButtons[] = {
 
 int attachCycleButtons(DemoMain &main)
 {
+    JobContext &jobs = main.jobs();
     return connectButtons(main, &main, cycleButtons,
-                          [&main](const CycleButton &button) { button.action(main); });
+                          [&jobs](const CycleButton &button) { button.action(jobs); });
 }
 
 } // namespace zel::slips

@@ -26,32 +26,32 @@ constexpr ReadButton readButtons[] = {
 
 } // namespace
 
-MicrButtons::MicrButtons(DemoMain &main) : QObject(&main), main_(main), window_(&main)
+MicrButtons::MicrButtons(DemoMain &main) : QObject(&main), jobs_(main.jobs()), window_(&main)
 {
-    wireReadButtons();
-    wireClampDelayOptions();
+    wireReadButtons(main);
+    wireClampDelayOptions(main);
 }
 
-void MicrButtons::wireReadButtons()
+void MicrButtons::wireReadButtons(const QWidget &main)
 {
-    connectButtons(main_, this, readButtons, [this](const ReadButton &button) {
+    connectButtons(main, this, readButtons, [this](const ReadButton &button) {
         readMicrClicked(button.bEndorse, button.bEject, button.letEventsRunOnce);
     });
 }
 
-void MicrButtons::wireClampDelayOptions()
+void MicrButtons::wireClampDelayOptions(const QWidget &main)
 {
-    connectButtons(main_, this, clampDelayOptions, [this](const ClampDelayOption &option) {
-        main_.defs().iClampDelay = static_cast<std::int16_t>(option.value);
+    connectButtons(main, this, clampDelayOptions, [this](const ClampDelayOption &option) {
+        jobs_.defs().iClampDelay = static_cast<std::int16_t>(option.value);
     });
 }
 
 void MicrButtons::readMicrClicked(bool bEndorse, bool bEject, bool letEventsRunOnce)
 {
-    main_.runPrintJob([&] {
-        readMicr({main_.link(), main_.defs(), main_.prompter(), window_}, bEndorse, bEject, 0);
+    jobs_.runPrintJob([&] {
+        readMicr({jobs_.link(), jobs_.defs(), jobs_.prompter(), window_}, bEndorse, bEject, 0);
         if (letEventsRunOnce)
-            main_.link().letEventsRun();
+            jobs_.link().letEventsRun();
     });
 }
 

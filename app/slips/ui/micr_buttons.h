@@ -9,7 +9,8 @@
 
 namespace zel {
 class DemoMain;
-}
+class JobContext;
+} // namespace zel
 
 namespace zel::slips {
 
@@ -23,12 +24,12 @@ public:
     MicrWindow &micrWindow() { return window_; }
 
 private:
-    void wireReadButtons();
-    void wireClampDelayOptions();
+    void wireReadButtons(const QWidget &main);
+    void wireClampDelayOptions(const QWidget &main);
     // Busy guard, busy box, the read, busy box closed.
     void readMicrClicked(bool bEndorse, bool bEject, bool letEventsRunOnce);
 
-    DemoMain &main_;
+    JobContext &jobs_;
     MicrWindow window_;
 };
 

@@ -16,7 +16,7 @@
 namespace zel::slips {
 
 SlipAndMicrTabButtons::SlipAndMicrTabButtons(DemoMain &main, QLocale locale)
-    : QObject(&main), main_(main), locale_(std::move(locale))
+    : QObject(&main), window_(main), jobs_(main.jobs()), locale_(std::move(locale))
 {
     using TabButton = ButtonRow<void (SlipAndMicrTabButtons::*)()>;
     static constexpr TabButton tabButtons[] = {
@@ -28,19 +28,19 @@ SlipAndMicrTabButtons::SlipAndMicrTabButtons(DemoMain &main, QLocale locale)
         {"cmdOpenForm", &SlipAndMicrTabButtons::cmdOpenForm_Click},
         {"cmdInfoPrint", &SlipAndMicrTabButtons::cmdInfoPrint_Click},
     };
-    connectButtons(main_, this, tabButtons, [this](const TabButton &button) { (this->*button.action)(); });
+    connectButtons(window_, this, tabButtons, [this](const TabButton &button) { (this->*button.action)(); });
 }
 
 void SlipAndMicrTabButtons::btnEnvelope_Click()
 {
-    main_.runPrintJob([this] { printEnvelope(main_.link(), main_.defs()); });
+    jobs_.runPrintJob([this] { printEnvelope(jobs_.link(), jobs_.defs()); });
 }
 
 void SlipAndMicrTabButtons::btnPassBook_Click()
 {
-    auto *txtPBEntry = main_.findChild<QLineEdit *>("txtPBEntry");
-    main_.runPrintJob([&] {
-        const std::string boxText = passbookPage(main_.link());
+    auto *txtPBEntry = window_.findChild<QLineEdit *>("txtPBEntry");
+    jobs_.runPrintJob([&] {
+        const std::string boxText = passbookPage(jobs_.link());
         if (txtPBEntry)
             txtPBEntry->setText(QString::fromStdString(boxText));
     });
@@ -48,39 +48,39 @@ void SlipAndMicrTabButtons::btnPassBook_Click()
 
 void SlipAndMicrTabButtons::btnPassBEntry_Click()
 {
-    auto *txtPBEntry = main_.findChild<QLineEdit *>("txtPBEntry");
+    auto *txtPBEntry = window_.findChild<QLineEdit *>("txtPBEntry");
     if (!txtPBEntry)
         return;
     bool unusableLine = false;
-    main_.runPrintJob([&] {
-        const std::optional<std::string> next = passbookEntry(main_.link(), txtPBEntry->text().toStdString());
+    jobs_.runPrintJob([&] {
+        const std::optional<std::string> next = passbookEntry(jobs_.link(), txtPBEntry->text().toStdString());
         if (next)
             txtPBEntry->setText(QString::fromStdString(*next));
         else
             unusableLine = true;
     });
     if (unusableLine)
-        main_.prompter().show(passbookLineNumberMessage());
+        jobs_.prompter().show(passbookLineNumberMessage());
 }
 
 void SlipAndMicrTabButtons::cmdDropVal_Click()
 {
-    main_.runPrintJob([this] { dropVal(main_.link(), main_.defs()); });
+    jobs_.runPrintJob([this] { dropVal(jobs_.link(), jobs_.defs()); });
 }
 
 void SlipAndMicrTabButtons::cmdSlip_Click()
 {
-    main_.runPrintJob([this] { column42_1(main_.link(), main_.defs(), main_.timeSource()()); });
+    jobs_.runPrintJob([this] { column42_1(jobs_.link(), jobs_.defs(), jobs_.timeSource()()); });
 }
 
 void SlipAndMicrTabButtons::cmdOpenForm_Click()
 {
-    main_.runQuietJob([this] { main_.link().Transmit(cmd::clampRelease()); });
+    jobs_.runQuietJob([this] { jobs_.link().Transmit(cmd::clampRelease()); });
 }
 
 void SlipAndMicrTabButtons::cmdInfoPrint_Click()
 {
-    auto *window = new frmCashIn(&main_);
+    auto *window = new frmCashIn(&window_);
     connect(window, &frmCashIn::printRequested, this, [this, window] { printCashInTicket(*window); });
     window->exec();
 }
@@ -88,8 +88,8 @@ void SlipAndMicrTabButtons::cmdInfoPrint_Click()
 void SlipAndMicrTabButtons::printCashInTicket(const frmCashIn &window)
 {
     const CashInEntries entries = window.entries();
-    main_.runQuietJob([&] {
-        slips::printCashInTicket(main_.link(), entries, regionalDateTime(main_.timeSource()(), locale_));
+    jobs_.runQuietJob([&] {
+        slips::printCashInTicket(jobs_.link(), entries, regionalDateTime(jobs_.timeSource()(), locale_));
     });
 }
 

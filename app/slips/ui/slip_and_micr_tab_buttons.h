@@ -10,9 +10,12 @@
 #include <QLocale>
 #include <QObject>
 
+class QWidget;
+
 namespace zel {
 class DemoMain;
-}
+class JobContext;
+} // namespace zel
 
 namespace zel::slips {
 
@@ -36,7 +39,8 @@ private:
     void cmdInfoPrint_Click();
     void printCashInTicket(const frmCashIn &window);
 
-    DemoMain &main_;
+    QWidget &window_;
+    JobContext &jobs_;
     QLocale locale_;
 };
 

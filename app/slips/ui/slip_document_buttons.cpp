@@ -28,9 +28,10 @@ constexpr DocumentButton documentButtons[] = {
 int attachSlipDocumentButtons(DemoMain &main)
 {
     // Every one of them waits its turn: a click while a job runs does nothing.
-    return connectButtons(main, &main, documentButtons, [&main](const DocumentButton &document) {
-        main.runPrintJob([&main, document] {
-            document.action({main.link(), main.defs(), main.timeSource()});
+    JobContext &jobs = main.jobs();
+    return connectButtons(main, &main, documentButtons, [&jobs](const DocumentButton &document) {
+        jobs.runPrintJob([&jobs, document] {
+            document.action({jobs.link(), jobs.defs(), jobs.timeSource()});
         });
     });
 }
