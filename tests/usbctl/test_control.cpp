@@ -1,4 +1,5 @@
 #include "control_fixture.h"
+#include "registered_control.h"
 #include "link/bytes.h"
 #include "registry/registry.h"
 
@@ -25,11 +26,6 @@ constexpr HRESULT portAlreadyOpen = code(0x80041F45);
 constexpr HRESULT deviceNotOpen = code(0x80041F4C);
 constexpr HRESULT portNotOpen = code(0x80041F52);
 
-std::string quoted(const std::string &text)
-{
-    return "'" + text + "'";
-}
-
 // Opens the control on a fake printer whose writes fail, so that every
 // Output raises a break event.
 std::shared_ptr<FakeDevicePort> openWithFailingWrites(Control &control)
@@ -48,20 +44,9 @@ std::string allByteValues()
     return all;
 }
 
-class UsbControl : public ::testing::Test
+class UsbControl : public RegisteredControlSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        hive = new TemporaryRegistry;
-        const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_TESTABLE_LIBRARY));
-        ASSERT_EQ(registered.exitCode, 0) << registered.output;
-    }
-    static void TearDownTestSuite()
-    {
-        delete hive;
-        hive = nullptr;
-    }
     void SetUp() override
     {
         previousHandler = setMessageBoxHandler([this](const MessageBoxRequest &request) {
@@ -89,12 +74,9 @@ protected:
         EXPECT_EQ(call.exception.dwHelpContext, 0u);
     }
 
-    static TemporaryRegistry *hive;
     MessageBoxHandler previousHandler;
     std::vector<MessageBoxRequest> boxes;
 };
-
-TemporaryRegistry *UsbControl::hive = nullptr;
 
 } // namespace
 

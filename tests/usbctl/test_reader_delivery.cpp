@@ -2,6 +2,7 @@
 // OnComm: on the reader's own thread (a host without an apartment) and
 // carried to the host's thread (a host in an apartment).
 #include "control_fixture.h"
+#include "registered_control.h"
 
 using namespace zel::com;
 using namespace zel::test;
@@ -11,11 +12,6 @@ namespace {
 
 constexpr DISPID PortOpen = 2, Output = 11, OutBufferCount = 15;
 constexpr std::int16_t CTS = usb::comEvCTS, CD = usb::comEvCD;
-
-std::string quoted(const std::string &text)
-{
-    return "'" + text + "'";
-}
 
 // A flag raised on one thread and awaited on another; raising it also wakes
 // the pump of the apartment given.
@@ -91,20 +87,9 @@ void advise(IDispatch *control, IUnknown *sink)
     container->Release();
 }
 
-class ReaderDelivery : public ::testing::Test
+class ReaderDelivery : public RegisteredControlSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        hive = new TemporaryRegistry;
-        const auto registered = runProcess(quoted(ZEL_REGSVR) + " " + quoted(ZEL_USB_TESTABLE_LIBRARY));
-        ASSERT_EQ(registered.exitCode, 0) << registered.output;
-    }
-    static void TearDownTestSuite()
-    {
-        delete hive;
-        hive = nullptr;
-    }
     void SetUp() override
     {
         previousHandler = setMessageBoxHandler([](const MessageBoxRequest &request) {
@@ -118,11 +103,8 @@ protected:
         leaveApartment();
     }
 
-    static TemporaryRegistry *hive;
     MessageBoxHandler previousHandler;
 };
-
-TemporaryRegistry *ReaderDelivery::hive = nullptr;
 
 } // namespace
 
