@@ -11,70 +11,18 @@
 // PrinterOptions::stopAfter and talks to loopback addresses only.
 #pragma once
 
+#include "printer_error.h"
+#include "recording.h"
 #include "rules.h"
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace zel::sim {
-
-class PrinterError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-enum class LinkKind { Tcp, PseudoTerminal, UsbNode };
-
-using Microseconds = std::chrono::microseconds;
-
-// One read of the printer's side: over TCP and the pseudo-terminal a write of
-// the client can arrive split or joined with the next one, so a boundary here
-// is the transport's, not necessarily the client's.
-struct RecordedWrite
-{
-    LinkKind link = LinkKind::Tcp;
-    int connection = 0; // TCP connections count from 1; 0 for the other links
-    Microseconds at{0}; // since start()
-    Bytes bytes;
-};
-
-struct PrinterEvent
-{
-    enum class Kind {
-        Connected,  // a client connected over TCP
-        PeerClosed, // the client closed its connection
-        ClosedByPrinter,
-        ResetByPrinter,
-        HungUp,         // the printer hung up the serial line
-        ImageConnected, // the image push reached the host's image server
-        ImageSent,      // all image bytes written (and closed, if so scripted)
-        ImageFailed,    // the image push could not connect or write
-        StoppedByItself,
-    };
-    Kind kind;
-    int connection = 0;
-    Microseconds at{0};
-    std::string detail;
-};
-
-struct Recording
-{
-    std::vector<RecordedWrite> received;
-    std::vector<RecordedWrite> sent;
-    std::vector<PrinterEvent> events;
-
-    Bytes receivedBytes() const;
-    Bytes sentBytes() const;
-    bool has(PrinterEvent::Kind kind) const;
-    std::size_t count(PrinterEvent::Kind kind) const;
-};
 
 struct PrinterOptions
 {
@@ -155,7 +103,5 @@ private:
 
 // True for 127.0.0.0/8 and ::1 written as numbers; host names are not taken.
 bool isLoopbackAddress(const std::string &address);
-
-std::string linkName(LinkKind link);
 
 } // namespace zel::sim
