@@ -1,7 +1,6 @@
 #include "logo_downloader.h"
 
 #include "shell/global_defs.h"
-#include "shell/logo_download.h"
 
 #include <QCoreApplication>
 

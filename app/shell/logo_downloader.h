@@ -3,16 +3,12 @@
 #pragma once
 
 #include "shell/frm_write_msg.h"
+#include "shell/logo_download.h"
 
-#include <cstdint>
-#include <string>
 #include <utility>
 
 namespace zel {
 
-class BusyPointer;
-class PrinterLink;
-class Prompter;
 struct GlobalDefs;
 
 class LogoDownloader
