@@ -29,17 +29,12 @@ class Transport;
 struct GlobalDefs;
 struct ModelProfile;
 
-// What the window works with; the program makes the real ones, tests fakes.
-struct DemoMainServices
+// What the window works with: what its jobs work with, and its own. The
+// program makes the real ones, tests fakes.
+struct DemoMainServices : JobServices
 {
-    GlobalDefs &defs;
-    PrinterLink &link;    // reads defs.iCommMode and defs.connection
     Transport &tcpClient; // the TCP client, closed at shut-down whatever the mode
     SettingsStore &store; // named at start-up after the start model
-    Prompter &prompter;
-    ProgramControl &program;
-    BusyState &busy; // the link's hourglass holds it too
-    LocalTimeSource now;
 };
 
 class DemoMain : public QMainWindow
@@ -90,8 +85,7 @@ private:
     QWidget *buildHeader();
 
     DemoMainServices services_;
-    JobContext jobs_{{services_.defs, services_.link, services_.prompter, services_.program, services_.busy,
-                      services_.now}};
+    JobContext jobs_{services_};
     PrinterMaintenance maintenance_{{services_.link, services_.prompter, services_.busy}, services_.defs};
     LogoDownloader logos_{services_.link, services_.prompter, services_.busy, services_.defs};
     QTabWidget *SSTab1 = nullptr;

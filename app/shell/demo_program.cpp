@@ -14,8 +14,8 @@ DemoProgram::DemoProgram()
       link_(defs_.iCommMode, defs_.connection,
             LinkServices{clock_, pump_, prompter_, program_, chooser_, busy_}, *usb1_)
 {
-    window_ = std::make_unique<DemoMain>(DemoMainServices{defs_, link_.link(), link_.tcp(), store_, prompter_,
-                                                          program_, busy_, currentLocalDateTime});
+    window_ = std::make_unique<DemoMain>(DemoMainServices{
+        {defs_, link_.link(), prompter_, program_, busy_, currentLocalDateTime}, link_.tcp(), store_});
     QObject::connect(window_.get(), &DemoMain::aboutRequested, window_.get(),
                      [this] { showAboutBox(prompter_, window_.get()); });
 }

@@ -38,8 +38,10 @@ struct ShellRig
     PrinterLink link{defs.iCommMode, defs.connection,
                      LinkServices{clock, pump, prompter, program, chooser, busy},
                      LinkTransports{serial, tcp, usb}};
-    DemoMain window{DemoMainServices{defs, link, tcp, store, prompter, program, busy,
-                                     [] { return LocalDateTime{2026, 3, 7, 23, 59, 59}; }}};
+    DemoMain window{DemoMainServices{
+        {defs, link, prompter, program, busy, [] { return LocalDateTime{2026, 3, 7, 23, 59, 59}; }},
+        tcp,
+        store}};
 };
 
 } // namespace zel::testing

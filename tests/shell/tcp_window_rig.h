@@ -36,8 +36,10 @@ struct TcpWindowRig
     PrinterLink link{defs.iCommMode, defs.connection,
                      LinkServices{clock, pump, prompter, program, chooser, busy},
                      LinkTransports{serial, tcp, usb}};
-    DemoMain window{DemoMainServices{defs, link, tcp, store, prompter, program, busy,
-                                     [] { return LocalDateTime{2026, 3, 7, 12, 0, 0}; }}};
+    DemoMain window{DemoMainServices{
+        {defs, link, prompter, program, busy, [] { return LocalDateTime{2026, 3, 7, 12, 0, 0}; }},
+        tcp,
+        store}};
 };
 
 } // namespace zel::testing

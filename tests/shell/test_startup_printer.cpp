@@ -60,7 +60,7 @@ struct ProgramOnPrinter
                           zel::LinkServices{clock, pump, prompter, program, chooser, busy},
                           zel::LinkTransports{serial, tcp, usb}};
     zel::DemoMain window{
-        zel::DemoMainServices{defs, link, tcp, store, prompter, program, busy, zel::currentLocalDateTime}};
+        zel::DemoMainServices{{defs, link, prompter, program, busy, zel::currentLocalDateTime}, tcp, store}};
 };
 
 QByteArray portLine(const VirtualPrinter &printer)

@@ -62,8 +62,10 @@ struct ProgramOnSerialPrinter
     PrinterLink link{defs.iCommMode, defs.connection,
                      LinkServices{clock, pump, prompter, program, chooser, busy},
                      LinkTransports{serial, tcp, usb}};
-    DemoMain window{DemoMainServices{defs, link, tcp, store, prompter, program, busy,
-                                     [] { return LocalDateTime{2026, 3, 7, 12, 0, 0}; }}};
+    DemoMain window{DemoMainServices{
+        {defs, link, prompter, program, busy, [] { return LocalDateTime{2026, 3, 7, 12, 0, 0}; }},
+        tcp,
+        store}};
 };
 
 sim::VirtualPrinter startedPrinter(std::string_view rules)

@@ -85,8 +85,10 @@ struct ProgramRig : PrinterOnFakeNode
     ProgramLink programLink{defs.iCommMode, defs.connection,
                             LinkServices{clock, pump, prompter, program, chooser, busy}, *usb1};
     PrinterLink &link = programLink.link();
-    DemoMain window{DemoMainServices{defs, link, programLink.tcp(), store, prompter, program, busy,
-                                     [] { return LocalDateTime{2026, 3, 7, 23, 59, 59}; }}};
+    DemoMain window{DemoMainServices{
+        {defs, link, prompter, program, busy, [] { return LocalDateTime{2026, 3, 7, 23, 59, 59}; }},
+        programLink.tcp(),
+        store}};
 };
 
 struct Mode4Rig : ProgramRig
