@@ -5,6 +5,7 @@
 #include "link/printer_link.h"
 #include "link/timer_waits.h"
 #include "shell/global_defs.h"
+#include "shell/maker_texts.h"
 
 namespace zel::slips {
 namespace {
@@ -31,7 +32,7 @@ void sendBlankRuns(PrinterLink &link)
 void sendPage(PrinterLink &link, const GlobalDefs &defs)
 {
     const Bytes lf = cmd::lineFeed();
-    const Bytes payee = defs.bModelRQ130 ? "                     Morvan-Delkart" : "                     Zel";
+    const Bytes payee = Bytes(21, ' ') + Bytes(defs.bModelRQ130 ? maker::partnerName : maker::name);
     link.Transmit(cmd::initialize());
     link.Transmit(clampDelayCommand(defs.iClampDelay));
     link.Transmit(cmd::selectStation(StationSelect::Slip));

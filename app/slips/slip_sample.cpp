@@ -6,14 +6,16 @@
 #include "link/printer_link.h"
 #include "shell/date_time_strings.h"
 #include "shell/global_defs.h"
+#include "shell/maker_texts.h"
 #include "slip_status_end.h"
 
 namespace zel::slips {
 namespace {
 
-const char *storeName(const GlobalDefs &defs)
+// The partner's longer name starts two columns further left.
+Bytes storeName(const GlobalDefs &defs)
 {
-    return defs.bModelRQ130 ? "    Morvan-Delkart" : "      Zel";
+    return defs.bModelRQ130 ? Bytes(4, ' ') + Bytes(maker::partnerName) : Bytes(6, ' ') + Bytes(maker::name);
 }
 
 // DC4 05 goes to L410 and K330 (and the partner model RQ130) only.

@@ -1,6 +1,7 @@
 // The virtual printer's serial and USB sides: a pseudo-terminal that passes
 // every byte value both ways, and the fake sysfs tree that leads to it.
 #include "loopback_sockets.h"
+#include "raw_terminal.h"
 #include "sim/virtual_printer.h"
 
 #include <QTemporaryDir>
@@ -24,20 +25,9 @@ Bytes everyByteValue()
     return all;
 }
 
-// Opens a terminal as a client program opens its serial port: raw, no flow control.
-int openRaw(const fs::path &path)
-{
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios settings{};
-    tcgetattr(fd, &settings);
-    cfmakeraw(&settings);
-    tcsetattr(fd, TCSANOW, &settings);
-    return fd;
-}
-
 void expectEveryByteBothWays(VirtualPrinter &printer, const fs::path &node)
 {
-    const int fd = openRaw(node);
+    const int fd = testing::openRaw(node);
     ASSERT_GE(fd, 0) << node;
     const Bytes all = everyByteValue();
     ASSERT_EQ(write(fd, all.data(), all.size()), 256);
@@ -69,7 +59,7 @@ TEST(VirtualPrinterSerial, AnswersByRulesOnTheTerminal)
     options.rules = parseRules("on 1B 77 01 send 00 \"12\" CR");
     VirtualPrinter printer(options);
     printer.start();
-    const int fd = openRaw(printer.pseudoTerminalPath());
+    const int fd = testing::openRaw(printer.pseudoTerminalPath());
     const Bytes request = parseBytes("1B 77 01");
     ASSERT_EQ(write(fd, request.data(), request.size()), 3);
     // CR stays CR: the terminal does no line translation.
@@ -133,7 +123,7 @@ TEST(VirtualPrinterUsb, UnpluggedNodeHangsUpAndComesBackWhenPluggedIn)
     VirtualPrinter printer(options);
     printer.start();
     const fs::path node = printer.usbNodePath();
-    const int before = openRaw(node);
+    const int before = testing::openRaw(node);
     ASSERT_GE(before, 0);
 
     printer.unplugUsbNode();
@@ -147,7 +137,7 @@ TEST(VirtualPrinterUsb, UnpluggedNodeHangsUpAndComesBackWhenPluggedIn)
 
     printer.plugUsbNode();
     EXPECT_EQ(printer.usbNodePath(), node);
-    const int after = openRaw(node);
+    const int after = testing::openRaw(node);
     ASSERT_GE(after, 0);
     const Bytes request = parseBytes("1B 76");
     ASSERT_EQ(write(after, request.data(), request.size()), 2);

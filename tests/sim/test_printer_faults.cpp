@@ -2,6 +2,7 @@
 // closes a connection at a point in the stream, hangs up and comes back on
 // request, and answers late.
 #include "loopback_sockets.h"
+#include "raw_terminal.h"
 #include "sim/virtual_printer.h"
 
 #include <fcntl.h>
@@ -18,16 +19,6 @@ using namespace std::chrono_literals;
 Bytes b(std::string_view notation)
 {
     return parseBytes(notation);
-}
-
-int openRaw(const std::string &path)
-{
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios settings{};
-    tcgetattr(fd, &settings);
-    cfmakeraw(&settings);
-    tcsetattr(fd, TCSANOW, &settings);
-    return fd;
 }
 
 // The client's end of a terminal reads its hang-up: readable, and a read
@@ -74,7 +65,7 @@ TEST(PrinterFaults, HangsUpTheSerialLineAtTheTriggerAndComesBackOnRequest)
     VirtualPrinter printer(serialOnly("on 1B 6D silent then hang up\non 1B 76 send 00"));
     printer.start();
     const std::string before = printer.pseudoTerminalPath();
-    const int fd = openRaw(before);
+    const int fd = testing::openRaw(before);
     ASSERT_GE(fd, 0);
     const Bytes document = b("1B 40 \"text\" 0A 1B 6D");
     ASSERT_EQ(write(fd, document.data(), document.size()), static_cast<ssize_t>(document.size()));
@@ -84,7 +75,7 @@ TEST(PrinterFaults, HangsUpTheSerialLineAtTheTriggerAndComesBackOnRequest)
     close(fd);
 
     printer.reopenSerial();
-    const int again = openRaw(printer.pseudoTerminalPath());
+    const int again = testing::openRaw(printer.pseudoTerminalPath());
     ASSERT_GE(again, 0);
     const Bytes request = b("1B 76");
     ASSERT_EQ(write(again, request.data(), request.size()), 2);
@@ -96,7 +87,7 @@ TEST(PrinterFaults, HangsUpAnIdleSerialLineOnRequest)
 {
     VirtualPrinter printer(serialOnly(""));
     printer.start();
-    const int fd = openRaw(printer.pseudoTerminalPath());
+    const int fd = testing::openRaw(printer.pseudoTerminalPath());
     ASSERT_GE(fd, 0);
     printer.hangUpSerial();
     EXPECT_TRUE(hungUp(fd));
