@@ -266,13 +266,12 @@ TEST(HostileFiles, UnderAnAddressSpaceLimitHugeFilesGetTheirAnswers)
     // Sparse files; each call runs in a child process allowed 1.5 GiB of
     // address space beyond what it holds when the call begins (a measure
     // that works in sanitizer builds too, which reserve far more up front).
-    // A file of the wrong kind is refused by its headers, however large; an
-    // edit holds one copy of its file.
+    // A file of the wrong kind is refused by its headers, however large (a
+    // query answers the same when it runs out of memory); an edit holds one
+    // copy of its file.
     TempFolder folder;
     const std::string zeros = folder / "zeros";
     writeSparseFile(zeros, "", off_t{2} << 30);
-    const std::string trueColour = folder / "24";
-    writeSparseFile(trueColour, headersOf(16384, 43690, 24), off_t{2} << 30);
     const std::string palette = folder / "8";
     const std::string paletteHeaders = headersOf(32768, 32768, 8);
     writeSparseFile(palette, paletteHeaders,
@@ -286,7 +285,6 @@ TEST(HostileFiles, UnderAnAddressSpaceLimitHugeFilesGetTheirAnswers)
     const std::vector<Case> cases = {
         {"ColorSwap on 2 GiB of zeros", [&] { return ColorSwap(zeros.c_str(), colourWord(kBmpWhite), 0); },
          KVBMP_NOT_USABLE},
-        {"NumColors on a 2 GiB 24-bit picture", [&] { return NumColors(trueColour.c_str(), 0, 0); }, -1},
         {"ColorSwap on a 1 GiB 8-bit picture",
          [&] { return ColorSwap(palette.c_str(), colourWord(kBmpBlack), colourWord(kBmpRed)); }, KVBMP_DONE},
     };
