@@ -68,10 +68,13 @@ std::span<const PrinterQuery> printerQueries()
 
 Bytes QueryPrinter(PrinterLink &link, const Bytes &sData, std::int16_t numBytes)
 {
-    link.PurgeInComm();
     link.Transmit(sData);
-    if (link.awaitAnswer(queryWaitMilliseconds, [&] { return link.InputDataLen() >= numBytes; }))
-        return printableAnswer(link.ReadData(numBytes));
+    if (link.awaitAnswer(queryWaitMilliseconds, [&] { return link.InputDataLen() >= numBytes; })) {
+        const Bytes answer = link.ReadData(numBytes);
+        // Bytes beyond the answer would be read as the next query's.
+        link.PurgeInComm();
+        return printableAnswer(answer);
+    }
     dropLateAnswer(link, numBytes);
     return Bytes(queryTimeoutText);
 }

@@ -13,30 +13,86 @@ namespace {
 
 constexpr int feedsBeforeTicket = 6;
 
-// The locale's long time format without its time-zone field ("t", and the
-// brackets some locales put around it), which the printed time does not
-// carry; quoted text stays.
-QString longTimeFormatWithoutZone(const QLocale &locale)
+// The end of the run of equal letters that starts at `i` (one field).
+qsizetype endOfRun(const QString &format, qsizetype i)
 {
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString kept;
+    qsizetype end = i + 1;
+    while (end < format.size() && format[end] == format[i])
+        ++end;
+    return end;
+}
+
+// Blanks and commas set a field apart from the next.
+bool setsFieldApart(QChar c)
+{
+    return c == u' ' || c == u',';
+}
+
+bool opensBracket(QChar c)
+{
+    return c == u'(' || c == u'[';
+}
+
+bool closesBracket(QChar c)
+{
+    return c == u')' || c == u']';
+}
+
+// The format without its time-zone field ("t"), which the printed time does
+// not carry, nor the blanks, comma or brackets that set it apart ("HH:mm:ss
+// (t)", "h:mm:ss AP, t", "t HH:mm:ss"); quoted text stays.
+QString withoutZone(const QString &format)
+{
+    QString kept = format;
+    bool quoted = false;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (kept[i] == u'\'')
+            quoted = !quoted;
+        if (quoted || kept[i] != u't')
+            continue;
+        qsizetype from = i;
+        int brackets = 0;
+        while (from > 0 && (setsFieldApart(kept[from - 1]) || opensBracket(kept[from - 1]))) {
+            brackets += opensBracket(kept[from - 1]) ? 1 : 0;
+            --from;
+        }
+        qsizetype to = endOfRun(kept, i);
+        while (to < kept.size() && (setsFieldApart(kept[to]) || (brackets > 0 && closesBracket(kept[to])))) {
+            brackets -= closesBracket(kept[to]) ? 1 : 0;
+            ++to;
+        }
+        // Between two fields, one blank still parts them.
+        const bool between = from > 0 && to < kept.size();
+        const bool blank = kept.sliced(from, to - from).contains(u' ');
+        kept.replace(from, to - from, between && blank ? QStringLiteral(" ") : QString());
+        i = from - 1;
+    }
+    return kept;
+}
+
+// Some locales give the day period as "B", a letter Qt does not read and
+// would print as it stands ("Bh:mm:ss"); Qt's own "AP" takes its place.
+QString withQtDayPeriod(const QString &format)
+{
+    QString read;
     bool quoted = false;
     for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c == u'\'')
+        if (format[i] == u'\'')
             quoted = !quoted;
-        if (quoted || c != u't') {
-            kept += c;
+        if (quoted || format[i] != u'B') {
+            read += format[i];
             continue;
         }
-        while (i + 1 < format.size() && format[i + 1] == u't')
-            ++i;
-        if (kept.endsWith(u'(') && i + 1 < format.size() && format[i + 1] == u')') {
-            kept.chop(1);
-            ++i;
-        }
+        read += QStringLiteral("AP");
+        i = endOfRun(format, i) - 1;
     }
-    return kept.simplified();
+    return read;
+}
+
+// The locale's long time format as the ticket prints it.
+QString longTimeFormat(const QLocale &locale)
+{
+    return withQtDayPeriod(withoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
 // The invisible marks (such as the right-to-left mark) that some locales put
@@ -79,7 +135,7 @@ QString regionalDateTime(const LocalDateTime &now, const QLocale &locale)
     const QLocale c = QLocale::c();
     return inCodePage(date, locale, locale.dateFormat(QLocale::ShortFormat),
                       c.dateFormat(QLocale::ShortFormat)) +
-           ", " + inCodePage(time, locale, longTimeFormatWithoutZone(locale), longTimeFormatWithoutZone(c));
+           ", " + inCodePage(time, locale, longTimeFormat(locale), longTimeFormat(c));
 }
 
 void printCashInTicket(PrinterLink &link, const CashInEntries &entries, const QString &dateTime)

@@ -22,7 +22,8 @@ struct CashInEntries
 };
 
 // `now` as the regional settings write it: the short date, ", ", the long
-// time without a time zone name. A date or time whose characters the
+// time without a time zone name (nor the blanks, comma or brackets that set
+// it apart), a day period Qt does not read ("B") taken as AM/PM. A date or time whose characters the
 // printer's code page cannot carry takes the same fields with Western digits
 // and the C locale's names, or else the C locale's form.
 QString regionalDateTime(const LocalDateTime &now, const QLocale &locale);

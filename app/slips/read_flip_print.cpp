@@ -91,7 +91,7 @@ FlipCycleModel flipCycleModel(const GlobalDefs &defs)
     return {defs.sModelName, oemEditionButRQ120(defs), defs.sFirmwareVersion};
 }
 
-void readFlipPrint(PrinterLink &link, Prompter &prompter, const FlipCycleModel &model)
+void readFlipPrint(PrinterLink &link, Prompter &prompter, const GlobalDefs &defs)
 {
     link.PurgeInComm();
     link.Transmit(cmd::selectStation(StationSelect::Slip));
@@ -112,6 +112,7 @@ void readFlipPrint(PrinterLink &link, Prompter &prompter, const FlipCycleModel &
     if (!micrLineComplete(line))
         prompter.show(micrIncompleteMessage());
 
+    const FlipCycleModel model = flipCycleModel(defs);
     switch (branchOf(model.sModelName)) {
     case FlipBranch::K310:
         endorseK310(link, model.partnerEdition);

@@ -16,8 +16,8 @@ struct GlobalDefs;
 
 namespace zel::slips {
 
-// What the cycle prints depends on the model; taken when the job starts, so
-// a model change during the read cannot switch the cycle half way.
+// What the cycle prints depends on the model, as it stands once the MICR
+// line has been read.
 struct FlipCycleModel
 {
     std::string sModelName; // "K310"/"RQ140", "K320"; any other ends after the read
@@ -32,6 +32,8 @@ FlipCycleModel flipCycleModel(const GlobalDefs &defs);
 inline constexpr int flipCycleStatusWaitMs = 10000;
 
 // A non-zero status shows its box and ends the cycle with station select 1.
-void readFlipPrint(PrinterLink &link, Prompter &prompter, const FlipCycleModel &model);
+// The model in `defs` is looked at after the line was read, so a model
+// chosen while the cycle waited for the check decides what is printed.
+void readFlipPrint(PrinterLink &link, Prompter &prompter, const GlobalDefs &defs);
 
 } // namespace zel::slips

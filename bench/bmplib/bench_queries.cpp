@@ -1,9 +1,16 @@
-// Times the header queries IsBitmap and Is24BitsPerPixel on a bitmap of about
-// 1 KB and on one of 1 GB (sparse: the disk holds only its headers), with the
-// peak memory of the process that asks; and NumColors, which reads every
-// pixel, on the same sizes, to show that a read-only query holds one copy of
-// the file. The goal of the header queries: the same time on both files
-// within noise, and a peak under 50 MB.
+// Times library calls on a file of about 1 KB and on one of 1 GB (sparse:
+// the disk holds only its headers), with the peak memory of the process that
+// makes them:
+// - the header queries IsBitmap and Is24BitsPerPixel;
+// - ColorSwap, NumColors, IsRBWBitmap, RotateBitmap and SaveBMPAsGfx on a
+//   file that is not of the kind they take (zeros for ColorSwap, a 24-bit
+//   picture for the others), which the headers refuse;
+// - NumColors and ColorSwap on an 8-bit picture, which read every pixel and
+//   must hold one copy of the file;
+// - StretchBitmap of a 1-bit picture to an output of 64 MiB.
+// The goals: the calls the headers answer take the same time on both files
+// within 2x (and a few microseconds of noise) with a peak under 50 MB, and
+// the stretch peaks under twice its output's size.
 //
 // Usage: bench_queries [calls]
 #include "bmp_builder.h"
@@ -19,11 +26,23 @@ using namespace zel::test;
 namespace {
 
 constexpr double kPeakGoalMegabytes = 50;
-constexpr double kLargeMegabytes = 1073.7; // both large files, 1 GiB
+constexpr double kLargeMegabytes = 1073.7; // the large files, 1 GiB
+
+// A file of the given size that begins with `start` and holds nothing after it.
+void writeSparseFile(const std::string &path, const std::string &start, std::uint64_t size)
+{
+    writeFile(path, start);
+    if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
 
 // A bitmap of the given size whose pixels are all index 0 (or black), written
-// as its headers and palette followed by a hole up to its full size.
-void writeSparseBitmap(const std::string &path, std::uint32_t width, std::uint32_t height, unsigned bits)
+// as its headers and palette followed by a hole up to its full size; returns
+// the file's size.
+std::uint64_t writeSparseBitmap(const std::string &path, std::uint32_t width, std::uint32_t height,
+                                unsigned bits)
 {
     std::string headers = BmpBuilder(1, 1, bits).bytes();
     const std::uint32_t pixelOffset = read32(headers, 10);
@@ -33,11 +52,8 @@ void writeSparseBitmap(const std::string &path, std::uint32_t width, std::uint32
     patch32(headers, 18, width);
     patch32(headers, 22, height);
     patch32(headers, 34, static_cast<std::uint32_t>(imageSize));
-    writeFile(path, headers);
-    if (truncate(path.c_str(), static_cast<off_t>(pixelOffset + imageSize)) != 0) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
+    writeSparseFile(path, headers, pixelOffset + imageSize);
+    return pixelOffset + imageSize;
 }
 
 struct Figures
@@ -46,11 +62,12 @@ struct Figures
     double peakMegabytes = -1;
 };
 
-// Runs the query program, which answers 1 for each of these files.
-Figures askInAProcess(const char *query, const std::string &path, int calls)
+// Runs the query program, which checks each answer.
+Figures askInAProcess(const std::string &function, const std::string &path, int answer, int calls,
+                      const std::string &newWidth = "")
 {
-    const std::string command =
-        std::string("'") + QUERY_PROGRAM + "' " + query + " '" + path + "' 1 " + std::to_string(calls);
+    const std::string command = std::string("'") + QUERY_PROGRAM + "' " + function + " '" + path + "' " +
+                                std::to_string(answer) + " " + std::to_string(calls) + " " + newWidth;
     FILE *output = popen(command.c_str(), "r");
     if (output == nullptr)
         return {};
@@ -72,6 +89,21 @@ std::string describe(const Figures &figures)
     return text;
 }
 
+enum class Goal {
+    HeadersOnly, // the same time on both files within 2x and noise, a small peak
+    OneCopy,     // every pixel read: at most one copy of the file in memory
+};
+
+struct Race
+{
+    const char *function;
+    const char *kind; // of the two files
+    std::string small;
+    std::string large;
+    int answer;
+    Goal goal;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,47 +114,65 @@ int main(int argc, char **argv)
     const std::string large24 = folder / "large24.bmp"; // 16384 x 21845, 1 GiB
     const std::string small8 = folder / "small8.bmp";   // 8 x 8, 1142 bytes
     const std::string large8 = folder / "large8.bmp";   // 32768 x 32768, 1 GiB
+    const std::string smallZeros = folder / "small.zeros";
+    const std::string largeZeros = folder / "large.zeros";
+    const std::string wide1 = folder / "wide1.bmp"; // 2^27 x 1, 16 MiB
     writeSparseBitmap(small24, 16, 16, 24);
     writeSparseBitmap(large24, 16384, 21845, 24);
     writeSparseBitmap(small8, 8, 8, 8);
     writeSparseBitmap(large8, 32768, 32768, 8);
+    writeSparseFile(smallZeros, "", 1024);
+    writeSparseFile(largeZeros, "", std::uint64_t{1} << 30);
+    writeSparseBitmap(wide1, 1u << 27, 1, 1);
 
-    struct Race
-    {
-        const char *query;
-        std::string small;
-        std::string large;
-        bool headersOnly;
-    };
     const Race races[] = {
-        {"IsBitmap", small24, large24, true},
-        {"Is24BitsPerPixel", small24, large24, true},
-        {"NumColors", small8, large8, false},
+        {"IsBitmap", "24 bits", small24, large24, 1, Goal::HeadersOnly},
+        {"Is24BitsPerPixel", "24 bits", small24, large24, 1, Goal::HeadersOnly},
+        {"ColorSwap", "zeros", smallZeros, largeZeros, 12, Goal::HeadersOnly},
+        {"NumColors", "24 bits", small24, large24, -1, Goal::HeadersOnly},
+        {"IsRBWBitmap", "24 bits", small24, large24, 0, Goal::HeadersOnly},
+        {"RotateBitmap", "24 bits", small24, large24, 12, Goal::HeadersOnly},
+        {"SaveBMPAsGfx", "24 bits", small24, large24, 12, Goal::HeadersOnly},
+        {"NumColors", "8 bits", small8, large8, 1, Goal::OneCopy},
+        {"ColorSwap", "8 bits", small8, large8, 0, Goal::OneCopy},
     };
     bool goalMet = true;
-    std::printf("%-17s %-28s %-28s\n", "query", "about 1 KB", "1 GB, sparse");
+    std::printf("%-17s %-12s %-28s %-28s\n", "function", "file", "about 1 KB", "1 GB, sparse");
     for (const Race &race : races) {
-        const Figures small = askInAProcess(race.query, race.small, calls);
+        const bool headersOnly = race.goal == Goal::HeadersOnly;
+        const Figures small = askInAProcess(race.function, race.small, race.answer, calls);
         // Reading every pixel of 1 GB once tells enough.
-        const Figures large = askInAProcess(race.query, race.large, race.headersOnly ? calls : 1);
+        const Figures large = askInAProcess(race.function, race.large, race.answer, headersOnly ? calls : 1);
         if (small.microseconds < 0 || large.microseconds < 0) {
-            std::printf("%-17s failed\n", race.query);
+            std::printf("%-17s %-12s failed\n", race.function, race.kind);
             return 1;
         }
-        // The pixels must be read, but once: one copy of the file in memory.
-        std::string verdict = large.peakMegabytes < 1.5 * kLargeMegabytes ? "one copy of the file"
-                                                                          : "more than one copy of the file";
-        if (race.headersOnly) {
-            // Within noise: a few microseconds either way.
-            const bool met =
+        bool met = large.peakMegabytes < 1.5 * kLargeMegabytes;
+        std::string verdict = met ? "one copy of the file" : "more than one copy of the file";
+        if (headersOnly) {
+            met =
                 large.microseconds <= 2 * small.microseconds + 5 && large.peakMegabytes < kPeakGoalMegabytes;
-            goalMet = goalMet && met;
             verdict = met ? "goal met" : "goal missed";
         }
-        std::printf("%-17s %-28s %-28s %s\n", race.query, describe(small).c_str(), describe(large).c_str(),
-                    verdict.c_str());
+        goalMet = goalMet && met;
+        std::printf("%-17s %-12s %-28s %-28s %s\n", race.function, race.kind, describe(small).c_str(),
+                    describe(large).c_str(), verdict.c_str());
     }
-    std::printf("goal (header queries equal within noise, peak under %.0f MB): %s\n", kPeakGoalMegabytes,
-                goalMet ? "met" : "missed");
+
+    // 2^27 x 1 to 2^28 x 2: two rows of 32 MiB.
+    const double outputMegabytes = (54 + 8 + 2.0 * (1u << 25)) / 1e6;
+    const Figures stretch = askInAProcess("StretchBitmap", wide1, 0, 1, std::to_string(1u << 28));
+    if (stretch.microseconds < 0) {
+        std::printf("StretchBitmap failed\n");
+        return 1;
+    }
+    const bool stretchMet = stretch.peakMegabytes < 2 * outputMegabytes;
+    goalMet = goalMet && stretchMet;
+    std::printf("StretchBitmap     1 bit, 16 MiB to an output of %.1f MB: %s (goal: under %.1f MB): %s\n",
+                outputMegabytes, describe(stretch).c_str(), 2 * outputMegabytes,
+                stretchMet ? "goal met" : "goal missed");
+    std::printf("goals (headers answer within 2x and noise with a peak under %.0f MB; reads hold one copy; "
+                "the stretch under twice its output): %s\n",
+                kPeakGoalMegabytes, goalMet ? "met" : "missed");
     return goalMet ? 0 : 1;
 }

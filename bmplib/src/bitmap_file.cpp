@@ -13,8 +13,14 @@ std::int32_t BitmapFile::openFile(const char *path, Access access, Sharing shari
 std::int32_t BitmapFile::open(const char *path, Access access, Sharing sharing, BitmapKind kind,
                               Changes changes)
 {
-    if (const std::int32_t opened = openFile(path, access, sharing); opened != KVBMP_DONE)
+    // The headers decide first: a file of the wrong kind is refused in the
+    // same time whatever its size, before a pixel is read.
+    if (const std::int32_t opened = openHeaders(path, access, sharing); opened != KVBMP_DONE)
         return opened;
+    if (const std::int32_t checked =
+            BitmapView::checkHeaders(mapping_.bytes(), static_cast<std::uint64_t>(file_.size()), kind);
+        checked != KVBMP_DONE)
+        return checked;
     if (!mapping_.map(file_, changes))
         return KVBMP_MAP_FAILED;
     return BitmapView::parse(mapping_.bytes(), kind, bitmap_);

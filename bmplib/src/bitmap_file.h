@@ -13,9 +13,11 @@ namespace kvbmp {
 class BitmapFile
 {
 public:
-    // Opens and reads the file, then BitmapView::parse(): KVBMP_DONE,
-    // KVBMP_OPEN_FAILED, KVBMP_MAP_FAILED or KVBMP_NOT_USABLE. Changes made
-    // in the view reach the file only when `changes` says so.
+    // Opens the file, checks its headers, then reads it whole and parses it:
+    // KVBMP_DONE, KVBMP_OPEN_FAILED, KVBMP_MAP_FAILED or KVBMP_NOT_USABLE. A
+    // file the headers refuse gives KVBMP_NOT_USABLE without being read, so
+    // it never runs out of memory. Changes made in the view reach the file
+    // only when `changes` says so.
     std::int32_t open(const char *path, Access access, Sharing sharing, BitmapKind kind, Changes changes);
 
     // Opens the file and reads no more than its headers, for questions they

@@ -20,6 +20,10 @@ namespace {
 // so the input is read along its rows while the band stays in the cache.
 constexpr std::uint64_t kBandBytes = 1 << 20;
 
+// The scaler tables the source columns of this many output columns at a
+// time; a multiple of 8, so every band starts on a byte of a 1- or 4-bit row.
+constexpr std::uint32_t kScaledBandColumns = 1 << 16;
+
 // SaveBMP copies in pieces of this size.
 constexpr std::uint64_t kCopyPieceBytes = 10000;
 
@@ -271,29 +275,37 @@ std::int32_t ScaleBitmapBits(std::uint32_t inputWidth, std::uint32_t inputHeight
         return std::min<std::uint64_t>(static_cast<std::uint64_t>(static_cast<double>(at) / ratio),
                                        count - 1);
     };
-    std::vector<std::uint32_t> columns(newWidth);
-    for (std::uint32_t j = 0; j < newWidth; ++j)
-        columns[j] = static_cast<std::uint32_t>(source(j, inputWidth));
-
-    const std::uint8_t *previousSource = nullptr;
-    const std::uint8_t *previousTarget = nullptr;
-    for (std::uint32_t i = 0; i < newHeight; ++i) {
-        const std::uint8_t *sourceRow = input + source(i, inputHeight) * inputStride;
-        std::uint8_t *target = output + std::uint64_t{i} * outputStride;
-        // Growing repeats source rows: the row made last time is the same.
-        if (sourceRow == previousSource) {
-            std::copy_n(previousTarget, outputStride, target);
-            continue;
+    // The source columns are tabled for one band of output columns at a
+    // time, so the table stays small however wide the output.
+    std::vector<std::uint32_t> columns(std::min(newWidth, kScaledBandColumns));
+    for (std::uint64_t first = 0; first < newWidth; first += kScaledBandColumns) {
+        const auto count =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kScaledBandColumns, newWidth - first));
+        for (std::uint32_t j = 0; j < count; ++j)
+            columns[j] = static_cast<std::uint32_t>(source(first + j, inputWidth));
+        const std::uint64_t firstByte = first * bitsPerPixel / 8;
+        const std::uint64_t endByte = ((first + count) * bitsPerPixel + 7) / 8;
+        const std::uint8_t *previousSource = nullptr;
+        const std::uint8_t *previousTarget = nullptr;
+        for (std::uint32_t i = 0; i < newHeight; ++i) {
+            const std::uint8_t *sourceRow = input + source(i, inputHeight) * inputStride;
+            std::uint8_t *target = output + std::uint64_t{i} * outputStride;
+            // Growing repeats source rows: the band made last time is the same.
+            if (sourceRow == previousSource) {
+                std::copy(previousTarget + firstByte, previousTarget + endByte, target + firstByte);
+                continue;
+            }
+            if (bitsPerPixel == 8) {
+                for (std::uint32_t j = 0; j < count; ++j)
+                    target[first + j] = sourceRow[columns[j]];
+            } else {
+                for (std::uint32_t j = 0; j < count; ++j)
+                    writePixel(target, first + j, bitsPerPixel,
+                               readPixel(sourceRow, columns[j], bitsPerPixel));
+            }
+            previousSource = sourceRow;
+            previousTarget = target;
         }
-        if (bitsPerPixel == 8) {
-            for (std::uint32_t j = 0; j < newWidth; ++j)
-                target[j] = sourceRow[columns[j]];
-        } else {
-            for (std::uint32_t j = 0; j < newWidth; ++j)
-                writePixel(target, j, bitsPerPixel, readPixel(sourceRow, columns[j], bitsPerPixel));
-        }
-        previousSource = sourceRow;
-        previousTarget = target;
     }
     return KVBMP_DONE;
 }

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <new>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,41 +234,82 @@ bool FileView::read(File &file, std::int64_t size, bool writeBack)
     try {
         bytes_.resize(static_cast<std::size_t>(size));
         if (writeBack)
-            original_.resize(bytes_.size());
+            blockHashes_.resize((bytes_.size() + kViewBlockBytes - 1) / kViewBlockBytes);
     } catch (const std::bad_alloc &) {
         bytes_ = {};
-        original_ = {};
+        blockHashes_ = {};
         return false;
     }
     if (!readAt(file.descriptor(), bytes_.data(), bytes_.size(), 0)) {
         bytes_ = {};
-        original_ = {};
+        blockHashes_ = {};
         return false;
     }
     if (writeBack) {
-        std::copy(bytes_.begin(), bytes_.end(), original_.begin());
+        for (std::size_t block = 0; block < blockHashes_.size(); ++block)
+            blockHashes_[block] = blockHash(block);
         file_ = &file;
     }
     return true;
 }
 
+// The standard library's string hash: a block that changed hashes the same
+// with a chance of about 2^-64, and it runs at full speed in any build.
+std::uint64_t FileView::blockHash(std::size_t block) const
+{
+    const std::size_t start = block * kViewBlockBytes;
+    const std::size_t size = std::min(kViewBlockBytes, bytes_.size() - start);
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(bytes_.data() + start), size));
+}
+
+bool FileView::writeBackBlocks(std::size_t first, std::size_t end, std::span<std::uint8_t> onDisk) const
+{
+    const std::size_t start = first * kViewBlockBytes;
+    const std::size_t size = std::min(end * kViewBlockBytes, bytes_.size()) - start;
+    const std::uint8_t *ours = bytes_.data() + start;
+    std::size_t from = 0;
+    std::size_t to = size;
+    // Where the file cannot be read back, all of these blocks are written.
+    if (onDisk.size() >= size &&
+        readAt(file_->descriptor(), onDisk.data(), size, static_cast<off_t>(start))) {
+        while (from < size && ours[from] == onDisk[from])
+            ++from;
+        while (to > from && ours[to - 1] == onDisk[to - 1])
+            --to;
+    }
+    return from == to ||
+           writeAt(file_->descriptor(), ours + from, to - from, static_cast<off_t>(start + from));
+}
+
 bool FileView::release()
 {
+    // Runs of changed blocks are written back together, up to this many at a time.
+    constexpr std::size_t longestRun = 256;
     bool written = true;
     if (file_ != nullptr && file_->isOpen()) {
-        std::size_t first = 0;
-        while (first < bytes_.size() && bytes_[first] == original_[first])
-            ++first;
-        std::size_t end = bytes_.size();
-        while (end > first && bytes_[end - 1] == original_[end - 1])
-            --end;
-        if (first < end)
-            written =
-                writeAt(file_->descriptor(), bytes_.data() + first, end - first, static_cast<off_t>(first));
+        // Without memory to read the file back, changed blocks are written whole.
+        std::vector<std::uint8_t> onDisk;
+        try {
+            onDisk.resize(std::min(bytes_.size(), longestRun * kViewBlockBytes));
+        } catch (const std::bad_alloc &) {
+        }
+        for (std::size_t block = 0; block < blockHashes_.size();) {
+            if (blockHash(block) == blockHashes_[block]) {
+                ++block;
+                continue;
+            }
+            std::size_t end = block + 1;
+            while (end < blockHashes_.size() && end - block < longestRun &&
+                   blockHash(end) != blockHashes_[end])
+                ++end;
+            written = writeBackBlocks(block, end, onDisk) && written;
+            block = end;
+        }
     }
     file_ = nullptr;
     bytes_ = {};
-    original_ = {};
+    blockHashes_ = {};
     return written;
 }
 

@@ -76,13 +76,21 @@ private:
 };
 
 // What becomes of changes made in a FileView: dropped with it, or written
-// back to the file at release() (which takes a second copy of the file to
-// tell what changed).
+// back to the file at release().
 enum class Changes { Dropped, WrittenBack };
+
+// Changes are found per block of this many bytes: a block whose content no
+// longer hashes as it did when read is compared with the file and its changed
+// bytes written back.
+inline constexpr std::size_t kViewBlockBytes = 4096;
 
 // The content of an open file in memory, standing in for a mapped view.
 // Changes made through bytes() reach the file at release() when asked for,
-// as they would at unmapping: only the changed range is written back.
+// as they would at unmapping. One copy of the file is held: what changed is
+// told by a hash of each block taken when it was read. A block the view did
+// not change is never written, so someone else's change there survives; in a
+// run of changed blocks, the bytes from the first to the last that differ
+// from the file are written.
 class FileView
 {
 public:
@@ -105,10 +113,15 @@ public:
 
 private:
     bool read(File &file, std::int64_t size, bool writeBack);
+    std::uint64_t blockHash(std::size_t block) const;
+    // Writes the blocks from `first` up to `end` (all changed) back, from
+    // their first to their last byte that differs from the file as read into
+    // `onDisk`; false when a write failed.
+    bool writeBackBlocks(std::size_t first, std::size_t end, std::span<std::uint8_t> onDisk) const;
 
     File *file_ = nullptr;
     std::vector<std::uint8_t> bytes_;
-    std::vector<std::uint8_t> original_;
+    std::vector<std::uint64_t> blockHashes_; // as read, for a view whose changes are written back
 };
 
 } // namespace kvbmp

@@ -231,18 +231,27 @@ TEST(FileAccess, OpeningFailsForMissingReadOnlyLockedAndOddFiles)
 TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenAskedOnAWritableFile)
 {
     TempFolder folder;
-    writeFile(folder / "file", "abcdefgh");
+    // Four blocks and a bit; the view changes bytes in the first, third and
+    // fifth block while someone else changes the second and fourth.
+    const std::size_t block = kViewBlockBytes;
+    std::string content(4 * block + 8, 'a');
+    writeFile(folder / "file", content);
     {
         File file = File::openExisting((folder / "file").c_str(), Access::ReadWrite, Sharing::None);
         FileView view;
         ASSERT_TRUE(view.map(file, Changes::WrittenBack));
-        view.bytes()[2] = 'X';
-        view.bytes()[4] = 'Y';
-        // Someone else's change outside the changed range survives.
-        ASSERT_EQ(pwrite(file.descriptor(), "Z", 1, 7), 1);
+        for (const std::size_t at : {std::size_t{2}, std::size_t{4}, 2 * block + 1, 4 * block + 7})
+            view.bytes()[at] = 'X';
+        // Someone else's changes in blocks the view left alone survive.
+        ASSERT_EQ(pwrite(file.descriptor(), "W", 1, static_cast<off_t>(block + 9)), 1);
+        ASSERT_EQ(pwrite(file.descriptor(), "Z", 1, static_cast<off_t>(3 * block + 5)), 1);
         EXPECT_TRUE(view.release());
     }
-    EXPECT_EQ(readFile(folder / "file"), "abXdYfgZ");
+    for (const std::size_t at : {std::size_t{2}, std::size_t{4}, 2 * block + 1, 4 * block + 7})
+        content[at] = 'X';
+    content[block + 9] = 'W';
+    content[3 * block + 5] = 'Z';
+    EXPECT_TRUE(readFile(folder / "file") == content);
     struct Case
     {
         const char *name;
@@ -257,7 +266,7 @@ TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenAskedOnAWritableFile)
         ASSERT_TRUE(view.map(file, c.changes));
         view.bytes()[0] = 'Q';
         EXPECT_TRUE(view.release());
-        EXPECT_EQ(readFile(folder / "file"), "abXdYfgZ");
+        EXPECT_TRUE(readFile(folder / "file") == content);
     }
     writeFile(folder / "empty", "");
     File empty = File::openExisting((folder / "empty").c_str(), Access::ReadWrite, Sharing::None);

@@ -303,6 +303,142 @@ TEST(Convert24to8Bits, MergesThe251stColourIntoItsNearestNeighbourWhichKeepsItsC
     }
 }
 
+namespace {
+
+// The reduction worked through step by step as its description reads, on a
+// plain table, to give the palette a picture must get.
+struct CountedColour
+{
+    Bgr colour;
+    unsigned count = 0;
+};
+using CountTable = std::vector<CountedColour>;
+
+void exchangeNeighboursByCount(CountTable &table, std::size_t first, std::size_t last)
+{
+    for (std::size_t end = last; end > first; --end)
+        for (std::size_t k = first; k < end; ++k)
+            if (table[k].count < table[k + 1].count)
+                std::swap(table[k], table[k + 1]);
+}
+
+void sortByCount(CountTable &table, std::ptrdiff_t first, std::ptrdiff_t last, int depth = 1)
+{
+    if (first >= last)
+        return;
+    if (last == first + 1) {
+        if (table[first].count < table[last].count)
+            std::swap(table[first], table[last]);
+        return;
+    }
+    if (depth > 20 || last - first < 10) {
+        exchangeNeighboursByCount(table, static_cast<std::size_t>(first), static_cast<std::size_t>(last));
+        return;
+    }
+    std::swap(table[first], table[(first + last) / 2]);
+    const unsigned pivot = table[first].count;
+    // Each entry is compared with the pivot once; those of at least its
+    // count join the first group, which ends at `firstGroupEnd`.
+    std::ptrdiff_t firstGroupEnd = first;
+    for (std::ptrdiff_t k = first + 1; k <= last; ++k)
+        if (table[k].count >= pivot)
+            std::swap(table[++firstGroupEnd], table[k]);
+    std::swap(table[first], table[firstGroupEnd]);
+    sortByCount(table, first, firstGroupEnd - 1, depth + 1);
+    sortByCount(table, firstGroupEnd + 1, last, depth + 1);
+}
+
+unsigned squaredDistanceOf(Bgr a, Bgr b)
+{
+    const int blue = a.blue - b.blue, green = a.green - b.green, red = a.red - b.red;
+    return static_cast<unsigned>(blue * blue + green * green + red * red);
+}
+
+// The palette of a picture whose every pixel is sampled.
+std::vector<Bgr> reducedPalette(const BmpBuilder &picture)
+{
+    CountTable table;
+    for (std::uint32_t row = 0; row < picture.height(); ++row)
+        for (std::uint32_t x = 0; x < picture.width(); ++x) {
+            const Bgr colour = picture.colourAt(x, row);
+            auto found = std::find_if(table.begin(), table.end(),
+                                      [&](const CountedColour &entry) { return entry.colour == colour; });
+            if (found == table.end())
+                table.push_back({colour, 1});
+            else
+                ++found->count;
+        }
+    std::size_t n = table.size();
+    const std::size_t t = n / 10;
+    std::size_t mergeCounter = t;
+    while (n > 250) {
+        if (mergeCounter == t) {
+            unsigned smallest = table[0].count;
+            for (std::size_t i = 1; i < n; ++i)
+                smallest = std::min(smallest, table[i].count);
+            std::size_t front = 0, back = n - 1;
+            while (front < back) {
+                if (table[front].count == smallest)
+                    std::swap(table[front], table[back--]);
+                else
+                    ++front;
+            }
+            sortByCount(table, 0, static_cast<std::ptrdiff_t>(front));
+            mergeCounter = 0;
+        }
+        const CountedColour last = table[n - 1];
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < n - 1; ++i)
+            if (squaredDistanceOf(table[i].colour, last.colour) <
+                squaredDistanceOf(table[nearest].colour, last.colour))
+                nearest = i;
+        table[nearest].count += last.count;
+        --n;
+        ++mergeCounter;
+    }
+    sortByCount(table, 0, static_cast<std::ptrdiff_t>(n) - 1);
+    std::vector<Bgr> palette;
+    for (std::size_t i = 0; i < n; ++i)
+        palette.push_back(table[i].colour);
+    return palette;
+}
+
+} // namespace
+
+TEST(Convert24to8Bits, MergesTheRarestColoursWithARegularReSortOfTheTable)
+{
+    // 600 colours on 100 x 80 pixels, all sampled; most are rare, with many
+    // equal counts, so 350 merges run over six re-sorts, every 60 merges, and
+    // which colour goes next depends on the order each re-sort leaves.
+    std::mt19937 random(5);
+    std::vector<Bgr> colours;
+    std::set<std::uint32_t> seen;
+    while (colours.size() < 600) {
+        const Bgr colour{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                         static_cast<std::uint8_t>(random())};
+        if (seen.insert(colourWord(colour)).second)
+            colours.push_back(colour);
+    }
+    std::vector<unsigned> counts;
+    unsigned total = 0;
+    for (std::size_t i = 0; i + 1 < colours.size(); ++i) {
+        unsigned count = 1 + random() % 4;
+        if (random() % 8 == 0)
+            count += random() % 40;
+        counts.push_back(count);
+        total += count;
+    }
+    ASSERT_LT(total, 8000u);
+    counts.push_back(8000 - total);
+    const BmpBuilder picture = pictureOfCounts(100, 80, colours, counts);
+
+    const std::vector<Bgr> expected = reducedPalette(picture);
+    ASSERT_EQ(expected.size(), 250u);
+    const Converted converted = convert(picture);
+    ASSERT_EQ(converted.result, KVBMP_DONE);
+    EXPECT_EQ(converted.palette(250), expected);
+}
+
 TEST(Convert24to8Bits, RefusesWhatItCannotReadWithoutCreatingAnOutput)
 {
     BmpBuilder palette(4, 4, 8);

@@ -308,6 +308,30 @@ TEST(StretchBitmap, OddRatiosTakeTheIntegerPartOverStoredRows)
     EXPECT_EQ(readFile(files.output), expected.bytes());
 }
 
+TEST(StretchBitmap, AnOutputOfMoreThanSixtyFiveThousandColumnsIsScaledWhole)
+{
+    // 33000 x 1 to 66001 columns: 2 rows, the second repeating the first;
+    // random indices so no column can stand in for another.
+    std::mt19937 random(9);
+    for (unsigned bits : {1u, 4u, 8u}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        Files files;
+        BmpBuilder input = numberedPicture(33000, 1, bits);
+        for (std::uint32_t x = 0; x < 33000; ++x)
+            input.index(x, 0, random() % (1u << bits));
+        const std::string inputBytes = input.bytes();
+        writeFile(files.input, inputBytes);
+        ASSERT_EQ(StretchBitmap(66001, files.output.c_str(), files.input.c_str()), KVBMP_DONE);
+        const double ratio = 66001.0 / 33000.0;
+        BmpBuilder expected = samePaletteAs(input, inputBytes, 66001, 2);
+        expected.coloursUsed(1u << bits, 0);
+        for (std::uint32_t i = 0; i < 2; ++i)
+            for (std::uint32_t j = 0; j < 66001; ++j)
+                expected.index(j, i, indexAt(inputBytes, static_cast<std::uint32_t>(j / ratio), 0));
+        EXPECT_TRUE(readFile(files.output) == expected.bytes());
+    }
+}
+
 TEST(StretchBitmap, ANewHeightOfZeroWritesOnlyTheHeaders)
 {
     Files files;

@@ -7,11 +7,14 @@
 #include "named_pipe.h"
 #include "shown_boxes.h"
 
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -201,4 +204,120 @@ TEST(HostileFiles, HeaderQueriesAnswerFromTheHeadersOfAFileFarLargerThanMemory)
         EXPECT_EQ(IsBitmap(path.c_str()), 1);
         EXPECT_EQ(Is24BitsPerPixel(path.c_str()), c.is24);
     }
+}
+
+namespace {
+
+// A file of `size` bytes, sparse, that begins with `start`.
+void writeSparseFile(const std::string &path, const std::string &start, off_t size)
+{
+    writeFile(path, start);
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+// The headers and palette of a picture of the given size and depth.
+std::string headersOf(std::uint32_t width, std::uint32_t height, unsigned bits)
+{
+    std::string headers = BmpBuilder(1, 1, bits).bytes();
+    headers.resize(read32(headers, 10));
+    patch32(headers, 18, width);
+    patch32(headers, 22, height);
+    return headers;
+}
+
+bool takesTrueColour(const std::string &name)
+{
+    return name == "Convert24to8Bits" || name == "MakeMMBitmap";
+}
+
+} // namespace
+
+TEST(HostileFiles, AFileOfTheWrongKindFarLargerThanMemoryIsRefusedByItsHeaders)
+{
+    // 2 TiB, sparse: reading it whole is out of the question, so only an
+    // export that looks at the headers first gives its "not usable" answer.
+    TempFolder folder;
+    const off_t size = off_t{2} << 40;
+    const std::string zeros = folder / "zeros";
+    writeSparseFile(zeros, "", size);
+    const std::string trueColour = folder / "24";
+    writeSparseFile(trueColour, headersOf(1u << 20, 1u << 19, 24), size);
+    const std::string palette = folder / "8";
+    writeSparseFile(palette, headersOf(1u << 20, 1u << 20, 8), size);
+
+    for (const InputCase &c : everyInput()) {
+        const std::string name = c.name;
+        if (name == "IsBitmap" || name == "Is24BitsPerPixel" || name == "SaveBMP" ||
+            name == "BatchOpenForRead")
+            continue; // no kind to be wrong
+        // The answer for a file it cannot use: that for one it cannot open, 12 for 10.
+        const std::int32_t notUsable = c.refused == KVBMP_OPEN_FAILED ? KVBMP_NOT_USABLE : c.refused;
+        for (const std::string &input : {zeros, takesTrueColour(name) ? palette : trueColour}) {
+            SCOPED_TRACE(name + " on " + input);
+            const std::string output = folder / "out";
+            EXPECT_EQ(c.call(input.c_str(), output.c_str()), notUsable);
+            EXPECT_FALSE(std::filesystem::exists(output));
+        }
+    }
+}
+
+TEST(HostileFiles, UnderAnAddressSpaceLimitHugeFilesGetTheirAnswers)
+{
+    // Sparse files; each call runs in a child process allowed 1.5 GiB of
+    // address space beyond what it holds when the call begins (a measure
+    // that works in sanitizer builds too, which reserve far more up front).
+    // A file of the wrong kind is refused by its headers, however large (a
+    // query answers the same when it runs out of memory); an edit holds one
+    // copy of its file.
+    TempFolder folder;
+    const std::string zeros = folder / "zeros";
+    writeSparseFile(zeros, "", off_t{2} << 30);
+    const std::string palette = folder / "8";
+    const std::string paletteHeaders = headersOf(32768, 32768, 8);
+    writeSparseFile(palette, paletteHeaders,
+                    static_cast<off_t>(paletteHeaders.size() + (std::size_t{1} << 30)));
+    struct Case
+    {
+        const char *what;
+        std::function<std::int32_t()> call;
+        std::int32_t answer;
+    };
+    const std::vector<Case> cases = {
+        {"ColorSwap on 2 GiB of zeros", [&] { return ColorSwap(zeros.c_str(), colourWord(kBmpWhite), 0); },
+         KVBMP_NOT_USABLE},
+        {"ColorSwap on a 1 GiB 8-bit picture",
+         [&] { return ColorSwap(palette.c_str(), colourWord(kBmpBlack), colourWord(kBmpRed)); }, KVBMP_DONE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int answer[2];
+        ASSERT_EQ(pipe(answer), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::ifstream statm("/proc/self/statm");
+            rlim_t pages = 0;
+            statm >> pages;
+            const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{3} << 29);
+            const rlimit addressSpace{limit, limit};
+            std::int32_t result = 1000;
+            if (setrlimit(RLIMIT_AS, &addressSpace) == 0)
+                result = c.call();
+            _exit(write(answer[1], &result, sizeof result) == sizeof result ? 0 : 1);
+        }
+        close(answer[1]);
+        std::int32_t result = 2000;
+        const bool read = ::read(answer[0], &result, sizeof result) == sizeof result;
+        close(answer[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(read) << "the child ended without an answer, status " << status;
+        EXPECT_EQ(result, c.answer);
+    }
+    // The edit reached the file: palette entry 0, black, is now red and marked.
+    std::ifstream edited(palette, std::ios::binary);
+    std::string entry(4, '\0');
+    edited.seekg(54);
+    edited.read(entry.data(), 4);
+    EXPECT_EQ(entry, std::string("\0\0\xFF\x01", 4));
 }

@@ -306,7 +306,8 @@ TEST_F(PaletteEdits, DitherPatternsCoverThePictureFromRowZeroAtTheBottom)
             for (const Pattern &pattern : patterns) {
                 SCOPED_TRACE(testing::Message()
                              << bits << " bits, select " << select << ", pattern " << pattern.number);
-                // Entry 0 is the colour; 1 and 2 are free for white and the second entry.
+                // Entry 0 is the colour; 1, 2 and 3 are free: white and the one
+                // other entry the pattern draws with take 1 and 2, entry 3 stays free.
                 put(BmpBuilder(16, 16, bits).entry(0, kGreen).entry(5, kBmpBlue).entry(6, kBmpRed).bytes());
                 ASSERT_EQ(DitheredColorSwap(path(), kGreenWord, pattern.number, select), KVBMP_DONE);
                 const std::string file = got();
@@ -317,6 +318,8 @@ TEST_F(PaletteEdits, DitherPatternsCoverThePictureFromRowZeroAtTheBottom)
                 EXPECT_EQ(entryOf(file, 1), (Entry{kBmpWhite, 1}));
                 EXPECT_EQ(entryOf(file, 2),
                           (Entry{coloured ? (select == 2 ? kBmpBlue : kBmpRed) : kBmpBlack, 1}));
+                EXPECT_EQ(entryOf(file, 3), (Entry{kBmpBlack, 0}))
+                    << "an entry the pattern does not use was claimed";
                 unsigned whites = 0;
                 for (std::uint32_t row = 0; row < 16; ++row) {
                     std::string expected;

@@ -98,6 +98,8 @@ TEST(FindMajorColor, RanksByCountTheEarlierEntryFirstOnATieWithPercentages)
         {"quarters.bmp", 3, false, false, KVBMP_TOO_FEW_COLOURS, {}, 0},
         {"quarters.bmp", 0, false, false, KVBMP_OUT_OF_RANGE, {}, 0},
         {"quarters.bmp", 257, false, false, KVBMP_OUT_OF_RANGE, {}, 0},
+        // 256 is a rank that can be asked; two colours are fewer.
+        {"quarters.bmp", 256, false, false, KVBMP_TOO_FEW_COLOURS, {}, 0},
         {"thirds.bmp", 1, false, false, KVBMP_DONE, kBmpGreen, 66},
         {"thirds.bmp", 2, false, false, KVBMP_DONE, kBmpBlack, 33},
         // Excluded pixels still count in the whole the percentage is of.

@@ -97,7 +97,7 @@ TEST(Diagnostics, HeadingNamesTheCurrentModelWhateverItIs)
     expectReport(rig.tcp.writes, "K360", identityValues);
 }
 
-TEST(Diagnostics, InputIsPurgedAfterTheStationSelectAndBeforeEveryQuery)
+TEST(Diagnostics, InputIsPurgedAfterTheStationSelectAndAfterEveryQuery)
 {
     ReportRig rig;
     rig.print();
@@ -107,7 +107,6 @@ TEST(Diagnostics, InputIsPurgedAfterTheStationSelectAndBeforeEveryQuery)
             sequence.push_back(call);
     std::vector<std::string> expected = {"Transmit", "Transmit", "PurgeInComm"};
     for (int query = 0; query < 11; ++query) {
-        expected.push_back("PurgeInComm");
         expected.push_back("Transmit");
         expected.push_back("PurgeInComm"); // what came late after the time-out
     }
@@ -189,13 +188,26 @@ TEST(QueryPrinter, AnswerValueTakesAtMostTheCountAfterTheHeader)
         EXPECT_EQ(zel::answerValue(c.answer, c.count), c.value) << c.answer;
 }
 
-TEST(QueryPrinter, BytesOfAnEarlierShortAnswerDoNotShiftTheNextAnswer)
+TEST(QueryPrinter, BytesOfAnEarlierShortOrLongAnswerDoNotShiftTheNextAnswer)
 {
-    LinkRig rig(CommMode::Ethernet);
-    rig.tcp.receive(hex("23 53 4E"));
-    rig.tcp.answer(hex("1D 49 40 A3"), hex("A3") + "3.05A", Milliseconds{300});
-    EXPECT_EQ(zel::QueryPrinter(rig.link, hex("1D 49 40 A3"), 6), hex("A3") + "3.05A");
-    EXPECT_EQ(rig.clock.elapsed(), Milliseconds{300});
+    struct Case
+    {
+        const char *what;
+        Bytes first;  // the answer to the serial number query, 12 bytes asked
+        Bytes result; // what the query returns
+    };
+    const Case cases[] = {
+        {"short", hex("23 53 4E"), Bytes(zel::queryTimeoutText)},
+        {"long", hex("23") + "SN012345678XYZ", hex("23") + "SN012345678"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkRig rig(CommMode::Ethernet);
+        rig.tcp.answer(hex("1D 49 40 23"), c.first, Milliseconds{100});
+        rig.tcp.answer(hex("1D 49 40 A3"), hex("A3") + "3.05A", Milliseconds{300});
+        EXPECT_EQ(zel::QueryPrinter(rig.link, hex("1D 49 40 23"), 12), c.result);
+        EXPECT_EQ(zel::QueryPrinter(rig.link, hex("1D 49 40 A3"), 6), hex("A3") + "3.05A");
+    }
 }
 
 // The report through the window's button: the busy box around it, nothing

@@ -64,7 +64,7 @@ inline void readMicrClick(JobRunner &job)
 
 inline void flipCycleClick(JobRunner &job)
 {
-    job.printJob([&] { slips::readFlipPrint(job.link, job.prompter, slips::flipCycleModel(job.defs)); });
+    job.printJob([&] { slips::readFlipPrint(job.link, job.prompter, job.defs); });
 }
 
 inline void readAndEndorseClick(JobRunner &job)

@@ -47,12 +47,20 @@ TEST(StartUp, ConnectsInitialisesAndShowsTheFirmwareVersion)
 
 TEST(StartUp, PurgesTheInputBeforeAskingTheFirmwareVersion)
 {
-    ShellRig rig;
-    rig.chooser.pick(CommMode::Ethernet);
-    rig.tcp.answer(hex("1B 40"), hex("FF"));
-    rig.tcp.answer(firmwareQuery, hex("5F 32 2E 34 31 00"), Milliseconds{100});
-    rig.window.startUp();
-    EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v2.41") << "a stray byte before the query shifted the answer";
+    for (const bool beforeStartUp : {true, false}) {
+        SCOPED_TRACE(beforeStartUp ? "a stray byte waiting before start-up"
+                                   : "a byte answering the initialise");
+        ShellRig rig;
+        rig.chooser.pick(CommMode::Ethernet);
+        if (beforeStartUp)
+            rig.tcp.receive(hex("FF"));
+        else
+            rig.tcp.answer(hex("1B 40"), hex("FF"));
+        rig.tcp.answer(firmwareQuery, hex("5F 32 2E 34 31 00"), Milliseconds{100});
+        rig.window.startUp();
+        EXPECT_EQ(rig.window.statusPanels().panelText(5), "FW v2.41")
+            << "a stray byte before the query shifted the answer";
+    }
 }
 
 TEST(StartUp, FirmwareTextComesFromTheTimeOutTextWhenTheAnswerIsLateOrShort)

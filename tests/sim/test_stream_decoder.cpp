@@ -139,7 +139,16 @@ TEST(StreamDecoder, TakesEveryByteAboveSevenFAsACharacterOfTheCodePage)
     EXPECT_EQ(decoded.lines()[0].text, "TN - Ren" + b("E9"));
     EXPECT_EQ(decoded.lines()[1].text, b("80 81 FF"));
     EXPECT_EQ(decoded.listing(), "| left, normal: \"TN - René\"\n"
-                                 "| left, normal: \"€\u0081ÿ\"\n");
+                                 "| left, normal: \"€\" 81 \"ÿ\"\n");
+}
+
+TEST(StreamDecoder, ListsTheBytesWindows1252LeavesUnnamedInHex)
+{
+    const DecodedStream decoded = decodeStream(b("81 \"a\" 8D 8F \"b\" 90 0A 9D 0A \"c\" 0A"));
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.listing(), "| left, normal: 81 \"a\" 8D 8F \"b\" 90\n"
+                                 "| left, normal: 9D\n"
+                                 "| left, normal: \"c\"\n");
 }
 
 TEST(StreamDecoder, ListsCommandsAndLinesForPeople)

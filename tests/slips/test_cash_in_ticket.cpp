@@ -6,6 +6,8 @@
 #include "support/link_rig.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -133,6 +135,59 @@ TEST(CashInTicket, DateAndTimeOfAnyLocalePrintInTheCodePageWithAllTheirFields)
             ASSERT_NE(at, Bytes::npos) << field << " in " << printed;
             at += field.size();
         }
+    }
+}
+
+// The words a locale's date and time may spell: month names, the day
+// periods and the quoted text of its formats, its own and the C locale's.
+QStringList wordsOf(const QLocale &locale)
+{
+    QStringList words;
+    for (const QLocale &source : {locale, QLocale::c()}) {
+        words << source.amText() << source.pmText();
+        for (int month = 1; month <= 12; ++month)
+            for (const QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat})
+                words << source.monthName(month, type) << source.standaloneMonthName(month, type);
+        for (const QString &format :
+             {source.dateFormat(QLocale::ShortFormat), source.timeFormat(QLocale::LongFormat)}) {
+            const QStringList pieces = format.split(u'\'');
+            for (qsizetype quoted = 1; quoted < pieces.size(); quoted += 2)
+                words << pieces[quoted];
+        }
+    }
+    std::sort(words.begin(), words.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return words;
+}
+
+TEST(CashInTicket, EveryLocalePrintsItsDateAndTimeWholeAndClean)
+{
+    const LocalDateTime moment{2026, 3, 7, 23, 59, 59};
+    const QRegularExpression emptyBrackets(R"([(\[{]\s*[)\]}])");
+    const QRegularExpression letter("[A-Za-z]");
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 500);
+    for (const QLocale &locale : locales) {
+        const QString dateTime = regionalDateTime(moment, locale);
+        SCOPED_TRACE(locale.name().toStdString() + ": " + dateTime.toStdString());
+        zel::testing::LinkRig rig;
+        printCashInTicket(rig.link, {}, dateTime);
+        ASSERT_GE(rig.serial.writes.size(), 3u);
+        EXPECT_EQ(rig.serial.writes[2].find('?'), Bytes::npos) << "a character the code page lacks";
+        EXPECT_FALSE(emptyBrackets.match(dateTime).hasMatch()) << "brackets left where the zone stood";
+        // A separator left where the zone stood: at either end, doubled, or after the comma.
+        EXPECT_FALSE(dateTime.endsWith(u' ') || dateTime.endsWith(u',') || dateTime.startsWith(u' '));
+        EXPECT_FALSE(dateTime.contains(QStringLiteral("  ")) || dateTime.contains(QStringLiteral(",,")) ||
+                     dateTime.contains(QStringLiteral(", ,")));
+        // Every Latin letter belongs to a word the locale spells; a format
+        // letter Qt does not read would stand alone.
+        QString rest = dateTime;
+        for (const QString &word : wordsOf(locale))
+            if (!word.isEmpty())
+                rest.remove(word, Qt::CaseInsensitive);
+        EXPECT_FALSE(letter.match(rest).hasMatch())
+            << "a format letter printed as it stands: " << rest.toStdString();
     }
 }
 

@@ -75,6 +75,20 @@ TEST_F(CheckFrank, L410EndorsementWithTheStartClampDelay)
     EXPECT_TRUE(rig.prompter.shown.empty());
 }
 
+TEST_F(CheckFrank, TheClampDelayIsTheOneSet)
+{
+    // The option buttons' values, in tenths of a second.
+    for (const std::int16_t tenths : {1, 10, 20}) {
+        SCOPED_TRACE(tenths);
+        zel::testing::LinkRig fresh;
+        zel::testing::answerByRules(fresh.serial, "on 1B 76 send 00");
+        defs.iClampDelay = tenths;
+        micrEndorseL410({fresh.link, defs, fresh.prompter});
+        zel::testing::expectWrittenStream("frank-l410-answered.txt", fresh.serial.writes,
+                                          {{"CLAMP", byte(static_cast<std::uint8_t>(tenths))}});
+    }
+}
+
 TEST_F(CheckFrank, OtherModelsPrintTheRightHandRows)
 {
     struct MakerCase

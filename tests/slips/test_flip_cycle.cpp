@@ -23,9 +23,19 @@ const Message incomplete{"MICR data read may be incomplete", "MICR Read Warning"
 const Bytes makerLine = "Zel" + lf + lf;
 const Bytes partnerLine = "Morvan-Delkart" + lf;
 
-FlipCycleModel k310()
+// The defs of a model, a partner edition or not, with a firmware version.
+GlobalDefs defsOf(const std::string &sModelName, bool partnerEdition, const Bytes &sFirmwareVersion)
 {
-    return {"K310", false, "3.05"};
+    GlobalDefs defs;
+    defs.sModelName = sModelName;
+    defs.bModelRQ110 = partnerEdition;
+    defs.sFirmwareVersion = sFirmwareVersion;
+    return defs;
+}
+
+GlobalDefs k310()
+{
+    return defsOf("K310", false, "3.05");
 }
 
 class FlipCycle : public ::testing::Test
@@ -33,7 +43,7 @@ class FlipCycle : public ::testing::Test
 protected:
     void printerAnswers(std::string_view rules) { zel::testing::answerByRules(rig.serial, rules); }
     void expectBoxes(std::size_t count) { rig.prompter.answers.resize(count, MessageAnswer::Ok); }
-    void run(const FlipCycleModel &model = k310()) { readFlipPrint(rig.link, rig.prompter, model); }
+    void run(const GlobalDefs &defs = k310()) { readFlipPrint(rig.link, rig.prompter, defs); }
     void expectWrites(const char *file, const sim::NotationVariables &variables = {})
     {
         zel::testing::expectWrittenStream(file, rig.serial.writes, variables);
@@ -140,31 +150,60 @@ TEST_F(FlipCycle, ModelAndFirmwareChooseTheBranch)
     struct BranchCase
     {
         const char *name;
-        FlipCycleModel model;
+        GlobalDefs defs;
         const char *file;
         Bytes maker;
         std::uint8_t payeeColumn;
     };
     const BranchCase branches[] = {
-        {"K310", {"K310", false, "2.40"}, "flip-cycle-k310.txt", makerLine, 0x12},
-        {"RQ140", {"RQ140", false, "3.05"}, "flip-cycle-k310.txt", makerLine, 0x12},
-        {"K310 partner", {"K310", true, "3.05"}, "flip-cycle-k310.txt", partnerLine, 0x12},
-        {"K320 2.40", {"K320", false, "2.40"}, "flip-cycle-k320-older.txt", {}, 0x22},
-        {"K320 2.41", {"K320", false, "2.41"}, "flip-cycle-k320.txt", {}, 0x12},
-        {"K320 3.00", {"K320", false, "3.00"}, "flip-cycle-k320.txt", {}, 0x12},
-        {"K320 10.0 compares as text", {"K320", false, "10.0"}, "flip-cycle-k320-older.txt", {}, 0x22},
-        {"K320 time-out text", {"K320", false, "Imag"}, "flip-cycle-k320.txt", {}, 0x12},
-        {"K360", {"K360", false, "3.05"}, "flip-cycle-other-model.txt", {}, 0x12},
-        {"L410", {"L410", true, "3.05"}, "flip-cycle-other-model.txt", {}, 0x12},
+        {"K310", defsOf("K310", false, "2.40"), "flip-cycle-k310.txt", makerLine, 0x12},
+        {"RQ140", defsOf("RQ140", false, "3.05"), "flip-cycle-k310.txt", makerLine, 0x12},
+        {"K310 partner", defsOf("K310", true, "3.05"), "flip-cycle-k310.txt", partnerLine, 0x12},
+        {"K320 2.40", defsOf("K320", false, "2.40"), "flip-cycle-k320-older.txt", {}, 0x22},
+        {"K320 2.41", defsOf("K320", false, "2.41"), "flip-cycle-k320.txt", {}, 0x12},
+        {"K320 3.00", defsOf("K320", false, "3.00"), "flip-cycle-k320.txt", {}, 0x12},
+        {"K320 10.0 compares as text", defsOf("K320", false, "10.0"), "flip-cycle-k320-older.txt", {}, 0x22},
+        {"K320 time-out text", defsOf("K320", false, "Imag"), "flip-cycle-k320.txt", {}, 0x12},
+        {"K360", defsOf("K360", false, "3.05"), "flip-cycle-other-model.txt", {}, 0x12},
+        {"L410", defsOf("L410", true, "3.05"), "flip-cycle-other-model.txt", {}, 0x12},
     };
     for (const BranchCase &branch : branches) {
         SCOPED_TRACE(branch.name);
         zel::testing::LinkRig fresh;
         zel::testing::answerByRules(fresh.serial, R"(on 1B 77 01 send 00 "42" CR)");
-        readFlipPrint(fresh.link, fresh.prompter, branch.model);
+        readFlipPrint(fresh.link, fresh.prompter, branch.defs);
         zel::testing::expectWrittenStream(
             branch.file, fresh.serial.writes,
             {{"MAKER", branch.maker}, {"N", byte(branch.payeeColumn)}, {"LINE", "42" + cr}});
+    }
+}
+
+TEST_F(FlipCycle, TheModelChosenWhileTheCheckIsReadDecidesWhatIsPrinted)
+{
+    // The status comes at 500 ms and the line's CR at 900 ms; the model
+    // changes before the status, or between the status and the CR.
+    struct ChangeCase
+    {
+        const char *name;
+        Milliseconds at;
+        const char *model;
+        const char *file;
+    };
+    const ChangeCase changes[] = {
+        {"K320 during the status wait", 200ms, "K320", "flip-cycle-k320.txt"},
+        {"K360 during the line", 700ms, "K360", "flip-cycle-other-model.txt"},
+    };
+    for (const ChangeCase &change : changes) {
+        SCOPED_TRACE(change.name);
+        zel::testing::LinkRig fresh;
+        zel::testing::answerByRules(
+            fresh.serial, R"(on 1B 77 01 after 500ms send 00 "42"; after 400ms send CR)", &fresh.clock);
+        GlobalDefs defs = k310();
+        fresh.clock.after(change.at, [&defs, &change] { defs.sModelName = change.model; });
+        readFlipPrint(fresh.link, fresh.prompter, defs);
+        EXPECT_TRUE(fresh.prompter.shown.empty());
+        zel::testing::expectWrittenStream(change.file, fresh.serial.writes,
+                                          {{"MAKER", makerLine}, {"N", byte(0x12)}, {"LINE", "42" + cr}});
     }
 }
 

@@ -126,9 +126,29 @@ std::string commandBytes(const Bytes &bytes)
     return sim::toHex(bytes.substr(0, shown)) + " ... (" + std::to_string(bytes.size()) + " bytes)";
 }
 
+// The bytes Windows-1252 gives no character; a listing shows them in hex.
+bool unnamedInCodePage(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
+// The text in quotes, as UTF-8, with the unnamed bytes in hex between the quoted runs.
 std::string quotedCharacters(std::string_view text)
 {
-    return com::textToUtf8(com::bytesToText(sim::quoteText(text)));
+    std::string out;
+    const auto add = [&out](const std::string &piece) { out += (out.empty() ? "" : " ") + piece; };
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !unnamedInCodePage(text[at]))
+            continue;
+        if (at > start || (at == text.size() && out.empty()))
+            add(com::textToUtf8(com::bytesToText(sim::quoteText(text.substr(start, at - start)))));
+        if (at < text.size())
+            add(sim::toHex(text.substr(at, 1)));
+        start = at + 1;
+    }
+    return out;
 }
 
 std::string lineText(const PrintedLine &line)

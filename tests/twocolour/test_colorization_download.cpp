@@ -191,6 +191,28 @@ TEST(ColorizationDownload, AChunkLongerThanAskedIsRefused)
     }
 }
 
+TEST(ColorizationDownload, EventsQueuedWhileAChunkGoesOutRunBeforeTheNextRead)
+{
+    LinkRig rig;
+    ScriptedReader reader;
+    reader.chunks = {{1, "one", 3}, {1, "two", 3}, {1, "three", 5}};
+    // Each write queues an event (a click, a repaint) to run at once.
+    int eventsRun = 0;
+    rig.serial.beforeTransmit = [&](const Bytes &) { rig.clock.after(0ms, [&eventsRun] { ++eventsRun; }); };
+    std::vector<int> eventsRunAtRead;
+    BatchReaderCalls calls = reader.calls();
+    calls.read = [&, read = calls.read](std::int32_t handle, char *buffer, std::int32_t &length,
+                                        std::int32_t &pause) {
+        eventsRunAtRead.push_back(eventsRun);
+        return read(handle, buffer, length, pause);
+    };
+    testing::RecordingDownloadWindow window;
+    EXPECT_EQ(downloadColorizationFile(rig.link, rig.prompter, window, calls, "c.cpb"),
+              ColorizationDownload::Sent);
+    EXPECT_EQ(eventsRunAtRead, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(rig.clock.elapsed(), 0ms);
+}
+
 TEST(ColorizationDownload, ALinkFailureStillClosesTheFile)
 {
     LinkRig rig;

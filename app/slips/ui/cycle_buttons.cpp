@@ -13,7 +13,7 @@ namespace {
 // purge to the last, so it holds the busy state like every other job.
 void fullCycleClicked(JobContext &jobs)
 {
-    jobs.runQuietJob([&jobs] { readFlipPrint(jobs.link(), jobs.prompter(), flipCycleModel(jobs.defs())); });
+    jobs.runQuietJob([&jobs] { readFlipPrint(jobs.link(), jobs.prompter(), jobs.defs()); });
 }
 
 void checkFrankClicked(JobContext &jobs)
