@@ -51,7 +51,21 @@ QString captionOf(const QWidget *control)
     return qobject_cast<const QAbstractButton *>(control)->text();
 }
 
-// What of `window`'s captions does not fit its control, one line each.
+// The sibling of `control` that covers part of `text` (in the parent's
+// coordinates), if any.
+const QWidget *coveringSibling(const QWidget *control, const QRect &text)
+{
+    for (const QObject *child : control->parentWidget()->children()) {
+        const auto *sibling = qobject_cast<const QWidget *>(child);
+        if (sibling && sibling != control && !sibling->isWindow() && sibling->isVisible() &&
+            sibling->geometry().intersects(text))
+            return sibling;
+    }
+    return nullptr;
+}
+
+// What of `window`'s captions does not fit its control, is covered by
+// another control or cut by the window's edge, one line each.
 std::vector<std::string> cutCaptions(QWidget &window)
 {
     window.show();
@@ -68,15 +82,21 @@ std::vector<std::string> cutCaptions(QWidget &window)
             continue;
         const QRect room = captionRect(control);
         const auto *label = qobject_cast<const QLabel *>(control);
-        const int wrap = label && label->wordWrap() ? int(Qt::TextWordWrap) : 0;
-        const QRect needed =
-            QFontMetrics(control->font())
-                .boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)), wrap, caption);
+        const bool radio = qobject_cast<const QRadioButton *>(control) != nullptr;
+        const int flags = label   ? int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0)
+                          : radio ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                  : int(Qt::AlignCenter);
+        const QRect needed = QFontMetrics(control->font()).boundingRect(room, flags, caption);
+        const std::string name = control->objectName().toStdString() + " \"" + caption.toStdString() + "\"";
         if (needed.width() > room.width() || needed.height() > room.height())
-            cut.push_back(control->objectName().toStdString() + " \"" + caption.toStdString() + "\" needs " +
-                          std::to_string(needed.width()) + "x" + std::to_string(needed.height()) + " px in " +
+            cut.push_back(name + " needs " + std::to_string(needed.width()) + "x" +
+                          std::to_string(needed.height()) + " px in " +
                           QFontInfo(control->font()).family().toStdString() + ", has " +
                           std::to_string(room.width()) + "x" + std::to_string(room.height()));
+        else if (const QWidget *sibling = coveringSibling(control, needed.translated(control->pos())))
+            cut.push_back(name + " is covered by " + sibling->objectName().toStdString());
+        else if (!window.rect().contains(QRect(control->mapTo(&window, QPoint(0, 0)), control->size())))
+            cut.push_back(name + " reaches past the window's edge");
     }
     return cut;
 }
