@@ -22,10 +22,12 @@ FrmPrintMsg::FrmPrintMsg() : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint)
 {
     setObjectName("FrmPrintMsg");
     setWindowTitle("Printing...");
-    setFixedSize(boxWidth, boxHeight);
     QLabel *label = windowHeading(this, "Printing Transaction...", 14.25);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
+    // Larger only where the machine's font makes the text wider than the
+    // layout's font does.
+    setFixedSize(sizeHint().expandedTo(QSize(boxWidth, boxHeight)));
 }
 
 void FrmPrintMsg::placeOnScreen()

@@ -93,6 +93,31 @@ TEST(Creation, RegisterCreateInAFreshProcessAndUnregister)
     EXPECT_FALSE(registry.read(Root::ClassesRoot).keyExists("ZelTest.Probe.1"));
 }
 
+TEST(Creation, TheRegistrationToolSaysWhatItDidAndHowItIsUsed)
+{
+    TemporaryRegistry temporary;
+    const auto help = runProcess(quoted(ZEL_REGSVR) + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output.substr(0, help.output.find('\n')), "Usage: zel-regsvr [-u] LIBRARY");
+
+    const std::string where = std::string(ZEL_FIXTURE_SERVER) + " in " + temporary.folder().string() + "\n";
+    const std::string probe = "  class " + std::string(probeClass) + " \"Probe Class\" (ZelTest.Probe.1)\n";
+    const struct
+    {
+        bool unregister;
+        std::string said;
+    } steps[] = {
+        {false, "zel-regsvr: registered " + where + probe},
+        {true, "zel-regsvr: unregistered " + where + probe},
+        {true, "zel-regsvr: unregistered " + where + "  no class\n"},
+    };
+    for (const auto &step : steps) {
+        const auto run = runProcess(registerCommand(step.unregister));
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, step.said);
+    }
+}
+
 TEST(Creation, UnregisteredClassGivesClassNotRegistered)
 {
     TemporaryRegistry temporary;

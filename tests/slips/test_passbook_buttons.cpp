@@ -205,7 +205,16 @@ TEST(CashInWindow, ShowsItsControlsWithTheirCaptions)
 {
     frmCashIn window;
     EXPECT_EQ(window.windowTitle(), "Cash-In Ticket");
-    EXPECT_EQ(window.size(), QSize(324, 195));
+    EXPECT_EQ(window.height(), 195);
+    EXPECT_GE(window.width(), 324) << "wider only where the labels' font is wider than the layout's";
+    {
+        // In a font whose captions fit the layout, the window has its layout's size.
+        const QFont font = QApplication::font();
+        QApplication::setFont(QFont(font.family(), 6));
+        frmCashIn small;
+        EXPECT_EQ(small.size(), QSize(324, 195));
+        QApplication::setFont(font);
+    }
     const std::pair<const char *, const char *> captions[] = {
         {"lblPleaseEnter", "Please Enter:"},
         {"lblTeller", "Teller Number:"},

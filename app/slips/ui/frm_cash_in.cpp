@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace zel::slips {
 namespace {
 
 constexpr int rowHeight = 285;
+constexpr int boxLeft = 2040;
 constexpr int boxWidth = 1095;
+constexpr int labelRight = 600 + 1335; // of the labels beside the boxes
 constexpr int buttonWidth = 855;
 constexpr int buttonHeight = 375;
 
@@ -30,12 +33,28 @@ constexpr Placed labels[] = {
     {"lblAmount", "Amount:", 600, 1560, 1335},
 };
 
-template <typename Widget> Widget *place(Widget *widget, const Placed &where, int height)
+// `shift` pixels further right than the layout says.
+template <typename Widget> Widget *place(Widget *widget, const Placed &where, int height, int shift = 0)
 {
     widget->setObjectName(where.objectName);
-    widget->setGeometry(twipsToPixels(where.left), twipsToPixels(where.top), twipsToPixels(where.width),
-                        twipsToPixels(height));
+    widget->setGeometry(twipsToPixels(where.left) + shift, twipsToPixels(where.top),
+                        twipsToPixels(where.width), twipsToPixels(height));
     return widget;
+}
+
+// Places the labels, each widened to its text where the machine's font is
+// wider than the layout's, and returns how far the controls right of them
+// must move so that the gap between them stays.
+int placeLabels(QWidget *window)
+{
+    int overlap = 0;
+    for (const Placed &where : labels) {
+        QLabel *label = place(new QLabel(where.caption, window), where, rowHeight);
+        label->resize(label->size().expandedTo(label->sizeHint()));
+        const int right = label->x() + label->width();
+        overlap = std::max(overlap, right - twipsToPixels(labelRight));
+    }
+    return overlap;
 }
 
 } // namespace
@@ -45,20 +64,20 @@ frmCashIn::frmCashIn(QWidget *parent) : QDialog(parent)
     setObjectName("frmCashIn");
     setWindowTitle("Cash-In Ticket");
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(twipsToPixels(4860), twipsToPixels(2925));
 
-    for (const Placed &label : labels)
-        place(new QLabel(label.caption, this), label, rowHeight);
-    txtTeller_ = place(new QLineEdit(this), {"txtTeller", "", 2040, 840, boxWidth}, rowHeight);
-    txtAccount_ = place(new QLineEdit(this), {"txtAccount", "", 2040, 1200, boxWidth}, rowHeight);
-    txtAmount_ = place(new QLineEdit(this), {"txtAmount", "", 2040, 1560, boxWidth}, rowHeight);
+    const int shift = placeLabels(this);
+    setFixedSize(twipsToPixels(4860) + shift, twipsToPixels(2925));
+    txtTeller_ = place(new QLineEdit(this), {"txtTeller", "", boxLeft, 840, boxWidth}, rowHeight, shift);
+    txtAccount_ = place(new QLineEdit(this), {"txtAccount", "", boxLeft, 1200, boxWidth}, rowHeight, shift);
+    txtAmount_ = place(new QLineEdit(this), {"txtAmount", "", boxLeft, 1560, boxWidth}, rowHeight, shift);
 
     // "Clear" and "Cancel" are there to be seen; they have no action.
-    place(new QPushButton("Clear", this), {"btnClear", "", 3720, 840, buttonWidth}, buttonHeight);
+    place(new QPushButton("Clear", this), {"btnClear", "", 3720, 840, buttonWidth}, buttonHeight, shift);
     btnPrint_ =
-        place(new QPushButton("Print", this), {"btnPrint", "", 3720, 1920, buttonWidth}, buttonHeight);
-    place(new QPushButton("Cancel", this), {"btnCancel", "", 2520, 2400, buttonWidth}, buttonHeight);
-    btnExit_ = place(new QPushButton("Exit", this), {"btnExit", "", 3720, 2400, buttonWidth}, buttonHeight);
+        place(new QPushButton("Print", this), {"btnPrint", "", 3720, 1920, buttonWidth}, buttonHeight, shift);
+    place(new QPushButton("Cancel", this), {"btnCancel", "", 2520, 2400, buttonWidth}, buttonHeight, shift);
+    btnExit_ =
+        place(new QPushButton("Exit", this), {"btnExit", "", 3720, 2400, buttonWidth}, buttonHeight, shift);
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
 
