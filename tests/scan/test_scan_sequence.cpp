@@ -50,6 +50,16 @@ Writes plus(Writes first, const Writes &more)
     return first;
 }
 
+// The purges and writes of the link, in order.
+Lines purgesAndWrites(const FakeTransport &transport)
+{
+    Lines order;
+    for (const std::string &call : transport.calls)
+        if (call == "PurgeInComm" || call == "PurgeOutComm" || call == "Transmit")
+            order.push_back(call);
+    return order;
+}
+
 class ScanSequenceInVirtualTime : public ::testing::Test
 {
 protected:
@@ -199,16 +209,17 @@ TEST_F(ScanSequenceOverEthernet, AFailedScanLeavesNoReplyBytesForTheNextJob)
         EXPECT_EQ(rig.tcp.waiting(), 0u);
         EXPECT_EQ(rig.tcp.writes,
                   plus({hex("1D B1 01 00"), hex("1D B3 00 07 00"), startScanSlipFace}, clearingBytes));
+        // What the scan commands left unsent goes before the printer is cleared.
+        EXPECT_EQ(purgesAndWrites(rig.tcp),
+                  (Lines{"PurgeInComm", "PurgeOutComm", "Transmit", "Transmit", "Transmit", "PurgeOutComm",
+                         "Transmit", "Transmit", "PurgeInComm", "Transmit"}));
     }
 }
 
 TEST_F(ScanSequenceOverEthernet, BothBuffersArePurgedBeforeTheScanCommands)
 {
     scan();
-    std::vector<std::string> order;
-    for (const std::string &call : rig.tcp.calls)
-        if (call == "PurgeInComm" || call == "PurgeOutComm" || call == "Transmit")
-            order.push_back(call);
+    Lines order = purgesAndWrites(rig.tcp);
     order.resize(std::min<std::size_t>(order.size(), 5));
     EXPECT_EQ(order, (Lines{"PurgeInComm", "PurgeOutComm", "Transmit", "Transmit", "Transmit"}));
 }
