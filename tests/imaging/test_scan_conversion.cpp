@@ -515,6 +515,20 @@ TEST_F(Conversion, MissingOrUnwritableFilesAreReported)
         << status.lines[2];
 }
 
+TEST(SampleCheck, TheDemosPrinterSendsTwoSidesAndTheMicrLine)
+{
+    TempFolder temporary;
+    const ImageFolder folder(temporary.path());
+    StatusLines status;
+    const ConversionResult result = convertScan(readFile(ZEL_SAMPLE_CHECK), folder, status);
+    EXPECT_EQ(status.lines, Lines{});
+    EXPECT_EQ(result.sideCount, 2);
+    EXPECT_TRUE(result.showImage);
+    EXPECT_EQ(result.width, 1104u);
+    EXPECT_EQ(result.length, 576u);
+    EXPECT_EQ(result.micrText, ")021000021) 1234567890( 0101");
+}
+
 TEST(ImageFolderLocation, IsTheUsersDataFolder)
 {
     const std::string saved = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
