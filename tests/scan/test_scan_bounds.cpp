@@ -5,6 +5,7 @@
 #include "bmp_builder.h"
 #include "imaging/scan_sequence.h"
 #include "recording_scan_view.h"
+#include "scan_replies.h"
 #include "scan_window_fixture.h"
 #include "support/fake_transport.h"
 #include "support/real_time_services.h"
@@ -21,15 +22,6 @@ namespace {
 
 using testing::TiffField;
 using testing::TiffPage;
-
-// The status reply of comm mode 4 with the image length, then the image.
-Bytes usbReplyAndImage(const Bytes &file)
-{
-    Bytes reply = hex("00 00 00 00 00 00 00 00 00 00");
-    for (int shift = 0; shift < 32; shift += 8)
-        reply += byte(std::uint8_t(file.size() >> shift));
-    return reply + file;
-}
 
 // Sixteen directories over one strip of 2048 x 2048 pixels: sixteen side
 // images of 4 MiB each from a file of 4 MiB.
@@ -52,7 +44,7 @@ TEST(ScanOfAnAmplifyingFile, WritesBoundedSideImagesAndLetsEventsRunBetweenThem)
     ConnectionSettings settings;
     zel::testing::FakeTransport serial, tcp, usb;
     usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
-    usb.answer(hex("1D B8 01 01 01"), usbReplyAndImage(file));
+    usb.answer(hex("1D B8 01 01 01"), testing::usbReplyAndImage(file));
     PrinterLink link{mode, settings, services.services(), LinkTransports{serial, tcp, usb}};
     zel::test::TempFolder temporary;
     const ImageFolder images(temporary.path() / "data");
@@ -103,7 +95,7 @@ protected:
         testing::TiffBuilder builder;
         for (unsigned seed = 0; seed < 3; ++seed)
             builder.page({2048, 600, testing::patternPixels(2048, 600, seed), {}, {}});
-        usb.answer(hex("1D B8 01 01 01"), usbReplyAndImage(builder.build()));
+        usb.answer(hex("1D B8 01 01 01"), testing::usbReplyAndImage(builder.build()));
     }
 
     fServer *makeWindow()

@@ -4,6 +4,7 @@
 #include "bmp_builder.h"
 #include "imaging/scan_sequence.h"
 #include "recording_scan_view.h"
+#include "scan_replies.h"
 #include "support/link_rig.h"
 #include "tiff_builder.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::RecordingScanView;
+using testing::usbStatusReply;
 using zel::testing::FakeTransport;
 using zel::testing::LinkRig;
 using Lines = std::vector<std::string>;
@@ -32,16 +34,6 @@ Bytes smallCheck(bool withMicr = true)
     if (withMicr)
         face.micr = micrLine;
     return testing::TiffBuilder().page(face).page({8, 4, testing::patternPixels(8, 4, 2), {}, {}}).build();
-}
-
-// The status reply of comm mode 4: status in byte 3, the image length in
-// bytes 10 to 13, least significant first.
-Bytes usbStatusReply(std::uint32_t length, std::uint8_t status = 0x00)
-{
-    Bytes reply = hex("00 00 00") + byte(status) + hex("00 00 00 00 00 00");
-    for (int shift = 0; shift < 32; shift += 8)
-        reply += byte(std::uint8_t(length >> shift));
-    return reply;
 }
 
 Writes plus(Writes first, const Writes &more)

@@ -1,5 +1,6 @@
 #include "bmp_builder.h"
 #include "imaging/ui/scan_window_opener.h"
+#include "scan_replies.h"
 #include "shell/shell_rig.h"
 #include "support/real_time_services.h"
 #include "tiff_builder.h"
@@ -99,15 +100,6 @@ Bytes uniformCheck(std::vector<char> greys)
     return builder.build();
 }
 
-// The status reply of comm mode 4 with the image length, then the image.
-Bytes usbReplyAndImage(const Bytes &file)
-{
-    Bytes reply = hex("00 00 00 00 00 00 00 00 00 00");
-    for (int shift = 0; shift < 32; shift += 8)
-        reply += byte(std::uint8_t(file.size() >> shift));
-    return reply + file;
-}
-
 TEST(ScanWindowClosedWhileConverting, ComesBackAndShowsAndPrintsOnlyTheNextCheck)
 {
     zel::testing::RealTimeServices services;
@@ -131,7 +123,7 @@ TEST(ScanWindowClosedWhileConverting, ComesBackAndShowsAndPrintsOnlyTheNextCheck
                               uniformCheck({char(20), char(60)})};
     usb.beforeTransmit = [&](const Bytes &data) {
         if (data == hex("1D B8 01 01 01") && !checks.empty()) {
-            usb.receive(usbReplyAndImage(checks.front()));
+            usb.receive(testing::usbReplyAndImage(checks.front()));
             checks.erase(checks.begin());
         }
     };
