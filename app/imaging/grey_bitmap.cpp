@@ -1,7 +1,5 @@
 #include "grey_bitmap.h"
 
-#include <algorithm>
-
 namespace zel::imaging {
 namespace {
 
@@ -42,18 +40,24 @@ std::string greyBitmapPrefix(std::uint32_t width, std::uint32_t length)
     return header + SetMyColortable();
 }
 
+void appendBitmapRows(std::string &out, std::string_view pixels, std::uint32_t width, std::uint32_t length,
+                      RowOrder order, std::uint32_t first, std::uint32_t count)
+{
+    for (std::uint32_t i = first; i < first + count; ++i) {
+        const std::uint32_t row = order == RowOrder::Upright ? length - 1 - i : i;
+        const std::string_view bytes = pixels.substr(std::size_t(row) * width, width);
+        if (order == RowOrder::Turned)
+            out.append(bytes.rbegin(), bytes.rend());
+        else
+            out.append(bytes);
+    }
+}
+
 std::string greyBitmap(std::string_view pixels, std::uint32_t width, std::uint32_t length, RowOrder order)
 {
     std::string file = greyBitmapPrefix(width, length);
     file.reserve(file.size() + pixels.size());
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint32_t row = order == RowOrder::Upright ? length - 1 - i : i;
-        const std::string_view bytes = pixels.substr(std::size_t(row) * width, width);
-        if (order == RowOrder::Turned)
-            file.append(bytes.rbegin(), bytes.rend());
-        else
-            file.append(bytes);
-    }
+    appendBitmapRows(file, pixels, width, length, order, 0, length);
     return file;
 }
 

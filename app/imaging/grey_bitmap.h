@@ -25,6 +25,11 @@ enum class RowOrder {
     UpsideDown, // first row first, unchanged: the test path's bitmap
 };
 
+// Appends `count` of the bitmap's stored rows from stored row `first` on,
+// taken from width x length grey bytes whose rows run top to bottom.
+void appendBitmapRows(std::string &out, std::string_view pixels, std::uint32_t width, std::uint32_t length,
+                      RowOrder order, std::uint32_t first, std::uint32_t count);
+
 // A complete bitmap file from width x length grey bytes, rows top to bottom.
 std::string greyBitmap(std::string_view pixels, std::uint32_t width, std::uint32_t length, RowOrder order);
 

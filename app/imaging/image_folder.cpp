@@ -30,46 +30,97 @@ fs::path ImageFolder::userDataFolder()
 std::error_code ImageFolder::prepare() const
 {
     std::error_code error;
-    fs::create_directories(folder_, error);
-    if (error)
+    if (fs::is_directory(folder_, error))
+        return {};
+    if (folder_.has_parent_path()) {
+        fs::create_directories(folder_.parent_path(), error);
+        if (error)
+            return error;
+    }
+    // Owner-only from the moment it exists; the umask only narrows the mode.
+    if (::mkdir(folder_.c_str(), 0700) != 0)
+        return {errno, std::generic_category()};
+    ::chmod(folder_.c_str(), 0700);
+    return {};
+}
+
+std::error_code ImageFolder::stage(StagedFile &staged, const fs::path &file) const
+{
+    if (auto error = prepare())
         return error;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, error);
-    return error;
+    return staged.open(file);
 }
 
 std::error_code ImageFolder::writeFile(const fs::path &file, std::string_view data) const
 {
-    if (auto error = prepare())
+    StagedFile staged;
+    if (auto error = stage(staged, file))
         return error;
-    const fs::path part = file.string() + ".part";
-    const int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+    if (auto error = staged.append(data))
+        return error;
+    return staged.commit();
+}
+
+StagedFile::~StagedFile()
+{
+    drop();
+}
+
+void StagedFile::drop()
+{
+    if (descriptor_ < 0)
+        return;
+    ::close(descriptor_);
+    descriptor_ = -1;
+    ::unlink(part_.c_str());
+}
+
+std::error_code StagedFile::open(const fs::path &file)
+{
+    drop();
+    file_ = file;
+    part_ = file.string() + ".part";
+    descriptor_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor_ < 0)
         return {errno, std::generic_category()};
+    // Another user's umask or an older part file never widens the rights.
+    ::fchmod(descriptor_, 0600);
+    return {};
+}
+
+std::error_code StagedFile::append(std::string_view data)
+{
+    if (descriptor_ < 0)
+        return std::make_error_code(std::errc::bad_file_descriptor);
     std::size_t written = 0;
     while (written < data.size()) {
-        const ssize_t count = ::write(descriptor, data.data() + written, data.size() - written);
+        const ssize_t count = ::write(descriptor_, data.data() + written, data.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
             const std::error_code error(count < 0 ? errno : EIO, std::generic_category());
-            ::close(descriptor);
-            ::unlink(part.c_str());
+            drop();
             return error;
         }
         written += static_cast<std::size_t>(count);
     }
-    // Another user's umask or an older file never widens the rights.
-    ::fchmod(descriptor, 0600);
-    if (::close(descriptor) != 0) {
-        const std::error_code error(errno, std::generic_category());
-        ::unlink(part.c_str());
-        return error;
-    }
+    return {};
+}
+
+std::error_code StagedFile::commit()
+{
+    if (descriptor_ < 0)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
     std::error_code error;
-    fs::rename(part, file, error);
+    if (::close(descriptor) != 0)
+        error = std::error_code(errno, std::generic_category());
+    else
+        fs::rename(part_, file_, error);
     if (error) {
         std::error_code ignored;
-        fs::remove(part, ignored);
+        fs::remove(part_, ignored);
     }
     return error;
 }

@@ -1,6 +1,7 @@
 // The folder of the scan file and the side image files. Check images and
 // their MICR lines are private, so the folder is the user's own data folder,
 // made with owner-only rights, and every file in it is written owner-only.
+// A folder that is already there keeps the rights its owner gave it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,30 @@ inline constexpr std::string_view testImageFileName = "temp.bmp";
 // "temp 1.bmp" for side 1, and so on.
 std::string sideImageFileName(int number);
 
+// A file written in pieces under a name of its own beside it and put in
+// place by commit(), readable by its owner only, so a reader never sees half
+// a file; dropped when it is not committed.
+class StagedFile
+{
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    std::error_code open(const std::filesystem::path &file);
+    std::error_code append(std::string_view data);
+    // Replaces the file with what was appended.
+    std::error_code commit();
+
+private:
+    void drop();
+
+    std::filesystem::path file_;
+    std::filesystem::path part_;
+    int descriptor_ = -1;
+};
+
 class ImageFolder
 {
 public:
@@ -34,11 +59,13 @@ public:
     std::filesystem::path sideImageFile(int number) const { return folder_ / sideImageFileName(number); }
     std::filesystem::path testImageFile() const { return folder_ / testImageFileName; }
 
-    // Creates the folder if needed and restricts it to its owner.
+    // Creates the folder, owner-only, when it is not there.
     std::error_code prepare() const;
 
-    // Replaces the file with the data in one step, readable by the owner only,
-    // so a reader never sees half a file.
+    // Starts a file of the folder, creating the folder when needed.
+    std::error_code stage(StagedFile &staged, const std::filesystem::path &file) const;
+
+    // Replaces the file with the data in one step (see StagedFile).
     std::error_code writeFile(const std::filesystem::path &file, std::string_view data) const;
 
     // Removes every side image file ("temp <n>.bmp"), so that the pictures of

@@ -164,6 +164,11 @@ void ImageServer::take(std::string_view data)
         fail(scanText::transferTooLarge(limits_.maxBytes));
         return;
     }
+    // Room for the largest transfer from the first byte on: memory is taken
+    // only as bytes arrive, and the buffer is never moved while it grows (a
+    // move copies all that came so far while the window waits).
+    if (imageBuffer_.capacity() < limits_.maxBytes)
+        imageBuffer_.reserve(limits_.maxBytes);
     imageBuffer_.append(data);
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -53,6 +54,8 @@ public:
     bool transferEnded() const { return state_ == State::Done || state_ == State::Failed; }
     // The image bytes after the packet header.
     const Bytes &ImageBuffer() const { return imageBuffer_; }
+    // Hands the image bytes over, leaving the buffer empty.
+    Bytes takeImage() { return std::exchange(imageBuffer_, Bytes()); }
     // Grows with every accepted connection and every byte, so a waiter can
     // tell that the transfer is alive.
     std::uint64_t activity() const { return activity_; }

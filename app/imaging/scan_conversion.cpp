@@ -3,12 +3,15 @@
 #include "grey_bitmap.h"
 #include "tiff_reader.h"
 
+#include <algorithm>
 #include <set>
 
 namespace zel::imaging {
 namespace {
 
 constexpr std::uint32_t firstOffsetPosition = 4;
+// Pixel bytes of a side image written between two runs of the window's events.
+constexpr std::uint64_t bandBytes = 1 << 20;
 
 void reportFileAccess(StatusList &status, std::string_view module, std::string_view procedure,
                       const std::filesystem::path &file, const std::error_code &error)
@@ -39,6 +42,48 @@ std::optional<std::string> readScanFile(const ImageFolder &folder, StatusList &s
         break;
     }
     return std::nullopt;
+}
+
+enum class FileWrite { Written, Failed, Stopped };
+
+// Writes a file of the image folder band by band: nextBand fills the next
+// band and returns false after the last; betweenBands runs after each band.
+FileWrite writeInBands(const ImageFolder &folder, const std::filesystem::path &file,
+                       const std::function<bool(std::string &band)> &nextBand,
+                       const BetweenBands &betweenBands, std::error_code &error)
+{
+    StagedFile staged;
+    if ((error = folder.stage(staged, file)))
+        return FileWrite::Failed;
+    for (std::string band; band.clear(), nextBand(band);) {
+        if ((error = staged.append(band)))
+            return FileWrite::Failed;
+        if (betweenBands && !betweenBands())
+            return FileWrite::Stopped;
+    }
+    error = staged.commit();
+    return error ? FileWrite::Failed : FileWrite::Written;
+}
+
+// Writes the image as a grey bitmap file, so that no second copy of the
+// picture is made: the header with the first band, then bands of rows.
+FileWrite writeGreyBitmap(const ImageFolder &folder, const std::filesystem::path &file,
+                          const ScanImage &image, RowOrder order, const BetweenBands &betweenBands,
+                          std::error_code &error)
+{
+    const auto rowsPerBand = std::uint32_t(std::max<std::uint64_t>(1, bandBytes / image.width));
+    std::uint32_t first = 0;
+    auto nextBand = [&](std::string &band) {
+        if (first >= image.length)
+            return false;
+        if (first == 0)
+            band = greyBitmapPrefix(image.width, image.length);
+        const std::uint32_t rows = std::min(rowsPerBand, image.length - first);
+        appendBitmapRows(band, image.pixels, image.width, image.length, order, first, rows);
+        first += rows;
+        return true;
+    };
+    return writeInBands(folder, file, nextBand, betweenBands, error);
 }
 
 } // namespace
@@ -105,20 +150,30 @@ ShownScan shownAfter(const ConversionResult &result)
                      result.length};
 }
 
-bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusList &status)
+bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusList &status,
+                   const BetweenBands &betweenBands)
 {
-    if (const std::error_code error = folder.writeFile(folder.scanFile(), buffer)) {
+    std::size_t written = 0;
+    auto nextBand = [&](std::string &band) {
+        if (written >= buffer.size())
+            return false;
+        band = buffer.substr(written, bandBytes);
+        written += band.size();
+        return true;
+    };
+    std::error_code error;
+    const FileWrite write = writeInBands(folder, folder.scanFile(), nextBand, betweenBands, error);
+    if (write == FileWrite::Failed)
         reportFileAccess(status, "BMPCreate", "WriteScanFile", folder.scanFile(), error);
-        return false;
-    }
-    return true;
+    return write == FileWrite::Written;
 }
 
 ConversionResult convertScan(std::string_view file, const ImageFolder &folder, StatusList &status, bool bTurn,
-                             const BetweenSides &betweenSides)
+                             const BetweenBands &betweenBands)
 {
     folder.removeSideImages();
     std::uint64_t written = 0;
+    bool stopped = false;
     const ScanWalk walk = walkScanFile(file, status, [&](const ScanImage &image) {
         const std::uint64_t size = bitmapPixelOffset + std::uint64_t(image.width) * image.length;
         if (written + size > sideImageBudget) {
@@ -126,19 +181,28 @@ ConversionResult convertScan(std::string_view file, const ImageFolder &folder, S
                        std::to_string(sideImageBudget) + " bytes");
             return false;
         }
-        const std::string bitmap =
-            greyBitmap(image.pixels, image.width, image.length, bTurn ? RowOrder::Turned : RowOrder::Upright);
         const std::filesystem::path side = folder.sideImageFile(image.number);
-        if (const std::error_code error = folder.writeFile(side, bitmap)) {
+        std::error_code error;
+        switch (writeGreyBitmap(folder, side, image, bTurn ? RowOrder::Turned : RowOrder::Upright,
+                                betweenBands, error)) {
+        case FileWrite::Stopped:
+            stopped = true;
+            return false;
+        case FileWrite::Failed:
             reportFileAccess(status, "modTiff!", "TiffToBmp", side, error);
             return false;
+        case FileWrite::Written:
+            break;
         }
         written += size;
-        if (betweenSides)
-            betweenSides();
         return true;
     });
     ConversionResult result;
+    if (stopped) {
+        folder.removeSideImages();
+        result.stopped = true;
+        return result;
+    }
     result.sideCount = walk.images;
     result.showImage = walk.images > 0 && !walk.widthRefused;
     result.width = walk.width;
@@ -149,12 +213,12 @@ ConversionResult convertScan(std::string_view file, const ImageFolder &folder, S
 }
 
 ConversionResult ProcessTIFFFile(const ImageFolder &folder, StatusList &status, bool bTurn,
-                                 const BetweenSides &betweenSides)
+                                 const BetweenBands &betweenBands)
 {
     const std::optional<std::string> file = readScanFile(folder, status, "ProcessTIFFFile");
     if (!file)
         return {};
-    return convertScan(*file, folder, status, bTurn, betweenSides);
+    return convertScan(*file, folder, status, bTurn, betweenBands);
 }
 
 ConversionResult TestInvert(const ImageFolder &folder, StatusList &status)
@@ -166,9 +230,9 @@ ConversionResult TestInvert(const ImageFolder &folder, StatusList &status)
     walkScanFile(
         *file, status,
         [&](const ScanImage &image) {
-            const std::string bitmap =
-                greyBitmap(image.pixels, image.width, image.length, RowOrder::UpsideDown);
-            if (const std::error_code error = folder.writeFile(folder.testImageFile(), bitmap)) {
+            std::error_code error;
+            if (writeGreyBitmap(folder, folder.testImageFile(), image, RowOrder::UpsideDown, {}, error) !=
+                FileWrite::Written) {
                 reportFileAccess(status, readerModule, "SaveMyBMP", folder.testImageFile(), error);
                 return false;
             }

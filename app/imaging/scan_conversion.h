@@ -58,30 +58,34 @@ struct ConversionResult
     std::uint32_t length = 0;
     std::string shownFile;               // a name in the image folder
     std::optional<std::string> micrText; // bytes of the MICR line, its NUL left out
+    bool stopped = false;                // stopped on request; no side image file is left
 };
 
 // The scan shown after a conversion: its side images, side 1 when the
 // conversion shows a picture, and the size of the last image converted.
 ShownScan shownAfter(const ConversionResult &result);
 
-// Writes the received scan to the scan file, replacing the old one. False
-// (reported) when it cannot be written.
-bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusList &status);
+// Runs after each band of a file written (a megabyte of the scan file, or of
+// the rows of a side image), so the window's events are not held up by a
+// large scan or by many sides; returns false to stop the writing.
+using BetweenBands = std::function<bool()>;
 
-// Runs between two side images, so the window's events are not held up by
-// a conversion of many sides.
-using BetweenSides = std::function<void()>;
+// Writes the received scan to the scan file, replacing the old one. False
+// when it cannot be written (reported) or was stopped (nothing written).
+bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusList &status,
+                   const BetweenBands &betweenBands = {});
 
 // Converts the scan bytes: removes the side image files of an earlier scan,
 // then writes one side image file per readable image, numbered in file
 // order, within sideImageBudget bytes. bTurn turns every picture by 180
-// degrees.
+// degrees. A conversion stopped by betweenBands removes the side image
+// files it wrote.
 ConversionResult convertScan(std::string_view file, const ImageFolder &folder, StatusList &status,
-                             bool bTurn = false, const BetweenSides &betweenSides = {});
+                             bool bTurn = false, const BetweenBands &betweenBands = {});
 
 // Reads the scan file and converts it.
 ConversionResult ProcessTIFFFile(const ImageFolder &folder, StatusList &status, bool bTurn = false,
-                                 const BetweenSides &betweenSides = {});
+                                 const BetweenBands &betweenBands = {});
 
 // The test path: writes the first image of the scan file to "temp.bmp"
 // without turning it, so it shows upside down.

@@ -56,6 +56,10 @@ ScanSequence::End ScanSequence::run(ScanSource source, ScanSides sides)
     } catch (const std::exception &error) {
         end = stopWithError(mode, errorInternal, std::string("Internal error (") + error.what() + ")");
     }
+    // Clear Printer gave the button back already; a window closed during the
+    // scan may be shown again.
+    if (end == End::Cancelled)
+        view_.enableScan(true);
     running_ = false;
     return end;
 }
@@ -88,7 +92,10 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
         return End::Cancelled;
     if (!image)
         return recover(mode, server_.state() == ImageServer::State::Failed ? "" : scanText::imageTimeOut);
-    return display(convertImage(*image), mode, source, sides);
+    const ConversionResult converted = convertImage(*image);
+    if (cancelled_)
+        return End::Cancelled;
+    return display(converted, mode, source, sides);
 }
 
 std::optional<ScanSequence::End> ScanSequence::startScan(CommMode mode, ScanSource source, ScanSides sides)
@@ -154,6 +161,9 @@ std::optional<Bytes> ScanSequence::receiveImage(CommMode mode, std::optional<std
     OneShotTimer idle(clock(), std::int32_t(server_.limits().idle.count()));
     idle.setEnabled(true);
     Bytes usbImage;
+    // The announced length is within the cap: the buffer never moves as it grows.
+    if (mode == CommMode::Usb)
+        usbImage.reserve(*announcedLength);
     auto progress = [&]() -> std::uint64_t {
         return mode == CommMode::Usb ? usbImage.size() : server_.activity();
     };
@@ -179,7 +189,7 @@ std::optional<Bytes> ScanSequence::receiveImage(CommMode mode, std::optional<std
         return usbImage;
     if (server_.state() != ImageServer::State::Done)
         return std::nullopt;
-    return server_.ImageBuffer();
+    return server_.takeImage();
 }
 
 void ScanSequence::takeUsbImage(Bytes &image, std::uint32_t announcedLength)
@@ -205,9 +215,14 @@ ConversionResult ScanSequence::convertImage(const Bytes &image)
     // The scan file of the last check goes even when this one cannot be written.
     std::error_code ignored;
     std::filesystem::remove(setup_.images.scanFile(), ignored);
-    if (!WriteScanFile(setup_.images, image, view_))
+    const BetweenBands goOn = [this] {
+        setup_.link.letEventsRun();
+        return !cancelled_;
+    };
+    if (!WriteScanFile(setup_.images, image, view_, goOn))
         return {};
-    return ProcessTIFFFile(setup_.images, view_, false, [this] { setup_.link.letEventsRun(); });
+    // The scan file holds exactly these bytes, so they are not read back.
+    return convertScan(image, setup_.images, view_, false, goOn);
 }
 
 void ScanSequence::showMicrText(ScanSource source, ScanSides sides,

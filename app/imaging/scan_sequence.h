@@ -93,6 +93,8 @@ private:
     std::optional<Bytes> receiveImage(CommMode mode, std::optional<std::uint32_t> announcedLength);
     // Takes what waits in the USB receive queue, up to the announced length.
     void takeUsbImage(Bytes &image, std::uint32_t announcedLength);
+    // Writes the scan file and converts the same bytes; stops when the scan
+    // is cancelled.
     ConversionResult convertImage(const Bytes &image);
     // Steps 10 to 13: the MICR text, the list, the pause, the buttons.
     End display(const ConversionResult &result, CommMode mode, ScanSource source, ScanSides sides);

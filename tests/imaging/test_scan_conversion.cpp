@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zel::imaging {
 namespace {
@@ -392,6 +393,75 @@ TEST_F(Conversion, TurnedPicturesHaveTheirRowsReversedInPlace)
     EXPECT_TRUE(testing::sameBytes(side(1).substr(1078), expected));
 }
 
+TEST_F(Conversion, ASideOfManyBandsIsWrittenWholeWithEventsBetweenItsBands)
+{
+    // 4100 x 600 pixels: 255 rows a band, so three bands, the last one short.
+    const TiffPage image = page(4100, 600, 3);
+    for (bool bTurn : {false, true}) {
+        SCOPED_TRACE(bTurn ? "turned" : "upright");
+        int bands = 0;
+        const ConversionResult result =
+            convertScan(TiffBuilder().page(image).build(), folder, status, bTurn, [&] {
+                ++bands;
+                return true;
+            });
+        EXPECT_EQ(result.sideCount, 1);
+        EXPECT_EQ(bands, 3);
+        std::string expected;
+        for (std::size_t row = 0; row < 600; ++row) {
+            const std::string bytes = image.pixels.substr(row * 4100, 4100);
+            expected += bTurn ? std::string(bytes.rbegin(), bytes.rend()) : bytes;
+        }
+        if (!bTurn)
+            expected = rowsLastFirst(expected, 4100);
+        EXPECT_TRUE(testing::sameBytes(side(1).substr(1078), expected));
+    }
+}
+
+TEST_F(Conversion, AConversionStoppedBetweenBandsLeavesNoSideImage)
+{
+    // Two sides of two bands each: stopped in the first side, in the second
+    // (the first written), and at the last band of the last side.
+    const std::string file = TiffBuilder().page(page(4096, 300)).page(page(4096, 300, 1)).build();
+    for (int stopAt : {1, 3, 4}) {
+        SCOPED_TRACE(stopAt);
+        int bands = 0;
+        const ConversionResult result =
+            convertScan(file, folder, status, false, [&] { return ++bands < stopAt; });
+        EXPECT_EQ(bands, stopAt);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(result.sideCount, 0);
+        EXPECT_FALSE(result.showImage);
+        EXPECT_EQ(status.lines, Lines{});
+        for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+            ADD_FAILURE() << "left: " << entry.path().filename();
+    }
+}
+
+TEST_F(Conversion, AFolderThatIsThereKeepsItsRights)
+{
+    struct Case
+    {
+        unsigned mode;
+        bool writable; // by this user
+    };
+    for (const Case c : {Case{0750, true}, Case{0500, ::geteuid() == 0}}) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directory(folder.path());
+        ::chmod(folder.path().c_str(), c.mode);
+        status.lines.clear();
+        EXPECT_EQ(WriteScanFile(folder, TiffBuilder().page(page(8, 2)).build(), status), c.writable);
+        EXPECT_EQ(permissions(folder.path()), c.mode);
+        if (!c.writable) {
+            ASSERT_EQ(status.lines.size(), 3u);
+            EXPECT_EQ(status.lines[1], "WriteScanFile In BMPCreate");
+            EXPECT_EQ(status.lines[2].rfind("Error:  75, Path/File access error (temp.TIF: ", 0), 0u);
+        }
+        ::chmod(folder.path().c_str(), 0700);
+    }
+}
+
 TEST_F(Conversion, ScanFileIsWrittenAsReceivedAndConvertedFromDisk)
 {
     TiffPage face = page(24, 8);
@@ -443,6 +513,20 @@ TEST_F(Conversion, MissingOrUnwritableFilesAreReported)
     EXPECT_EQ(status.lines[1], "WriteScanFile In BMPCreate");
     EXPECT_EQ(status.lines[2].rfind("Error:  75, Path/File access error (temp.TIF: ", 0), 0u)
         << status.lines[2];
+}
+
+TEST(SampleCheck, TheDemosPrinterSendsTwoSidesAndTheMicrLine)
+{
+    TempFolder temporary;
+    const ImageFolder folder(temporary.path());
+    StatusLines status;
+    const ConversionResult result = convertScan(readFile(ZEL_SAMPLE_CHECK), folder, status);
+    EXPECT_EQ(status.lines, Lines{});
+    EXPECT_EQ(result.sideCount, 2);
+    EXPECT_TRUE(result.showImage);
+    EXPECT_EQ(result.width, 1104u);
+    EXPECT_EQ(result.length, 576u);
+    EXPECT_EQ(result.micrText, ")021000021) 1234567890( 0101");
 }
 
 TEST(ImageFolderLocation, IsTheUsersDataFolder)

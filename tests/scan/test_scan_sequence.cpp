@@ -4,6 +4,7 @@
 #include "bmp_builder.h"
 #include "imaging/scan_sequence.h"
 #include "recording_scan_view.h"
+#include "scan_replies.h"
 #include "support/link_rig.h"
 #include "tiff_builder.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::RecordingScanView;
+using testing::usbStatusReply;
 using zel::testing::FakeTransport;
 using zel::testing::LinkRig;
 using Lines = std::vector<std::string>;
@@ -34,20 +36,20 @@ Bytes smallCheck(bool withMicr = true)
     return testing::TiffBuilder().page(face).page({8, 4, testing::patternPixels(8, 4, 2), {}, {}}).build();
 }
 
-// The status reply of comm mode 4: status in byte 3, the image length in
-// bytes 10 to 13, least significant first.
-Bytes usbStatusReply(std::uint32_t length, std::uint8_t status = 0x00)
-{
-    Bytes reply = hex("00 00 00") + byte(status) + hex("00 00 00 00 00 00");
-    for (int shift = 0; shift < 32; shift += 8)
-        reply += byte(std::uint8_t(length >> shift));
-    return reply;
-}
-
 Writes plus(Writes first, const Writes &more)
 {
     first.insert(first.end(), more.begin(), more.end());
     return first;
+}
+
+// The purges and writes of the link, in order.
+Lines purgesAndWrites(const FakeTransport &transport)
+{
+    Lines order;
+    for (const std::string &call : transport.calls)
+        if (call == "PurgeInComm" || call == "PurgeOutComm" || call == "Transmit")
+            order.push_back(call);
+    return order;
 }
 
 class ScanSequenceInVirtualTime : public ::testing::Test
@@ -199,16 +201,17 @@ TEST_F(ScanSequenceOverEthernet, AFailedScanLeavesNoReplyBytesForTheNextJob)
         EXPECT_EQ(rig.tcp.waiting(), 0u);
         EXPECT_EQ(rig.tcp.writes,
                   plus({hex("1D B1 01 00"), hex("1D B3 00 07 00"), startScanSlipFace}, clearingBytes));
+        // What the scan commands left unsent goes before the printer is cleared.
+        EXPECT_EQ(purgesAndWrites(rig.tcp),
+                  (Lines{"PurgeInComm", "PurgeOutComm", "Transmit", "Transmit", "Transmit", "PurgeOutComm",
+                         "Transmit", "Transmit", "PurgeInComm", "Transmit"}));
     }
 }
 
 TEST_F(ScanSequenceOverEthernet, BothBuffersArePurgedBeforeTheScanCommands)
 {
     scan();
-    std::vector<std::string> order;
-    for (const std::string &call : rig.tcp.calls)
-        if (call == "PurgeInComm" || call == "PurgeOutComm" || call == "Transmit")
-            order.push_back(call);
+    Lines order = purgesAndWrites(rig.tcp);
     order.resize(std::min<std::size_t>(order.size(), 5));
     EXPECT_EQ(order, (Lines{"PurgeInComm", "PurgeOutComm", "Transmit", "Transmit", "Transmit"}));
 }

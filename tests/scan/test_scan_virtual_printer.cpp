@@ -13,8 +13,13 @@
 #include "tiff_builder.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <future>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zel::imaging {
 namespace {
@@ -288,6 +293,43 @@ TEST_F(ImageServerAgainstVirtualPrinter, TransferOverTheCapIsCutAndReported)
     ASSERT_TRUE(waitFor([&] { return server.transferEnded(); }));
     EXPECT_EQ(server.state(), ImageServer::State::Done);
     EXPECT_EQ(server.ImageBuffer().size(), 4096u);
+}
+
+TEST_F(ImageServerAgainstVirtualPrinter, EachTransferKeepsOnlyItsOwnImage)
+{
+    // Two good transfers, the first image not taken by a scan.
+    for (const Bytes &image : {Bytes(3000, 'a'), Bytes(1000, 'b')}) {
+        ASSERT_FALSE(server.StartImageServer("127.0.0.1"));
+        printer->pushImage(push(image, "127.0.0.1"));
+        ASSERT_TRUE(waitFor([&] { return server.transferEnded(); }));
+        EXPECT_EQ(server.state(), ImageServer::State::Done);
+        EXPECT_TRUE(server.ImageBuffer() == image) << server.ImageBuffer().size() << " bytes";
+    }
+}
+
+TEST_F(ImageServerAgainstVirtualPrinter, NoOneElseCanConnectOnceThePrintersConnectionIsTaken)
+{
+    ASSERT_FALSE(server.StartImageServer("127.0.0.1"));
+    sim::ScanScript held = push(Bytes(100, 'x'), "127.0.0.1");
+    held.closeImageConnection = false;
+    printer->pushImage(held);
+    ASSERT_TRUE(waitFor([&] { return server.ImageBuffer().size() == 100; }));
+    EXPECT_EQ(server.state(), ImageServer::State::Receiving);
+
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int connected = ::connect(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    const int error = errno;
+    ::close(probe);
+    EXPECT_NE(connected, 0);
+    EXPECT_EQ(error, ECONNREFUSED) << "the port no longer listens";
+    pump.letEventsRun();
+    EXPECT_EQ(lines.lines,
+              (std::vector<std::string>{"Server started, listening on " + std::to_string(server.port()),
+                                        "Image Status: 2"}));
 }
 
 TEST_F(ImageServerAgainstVirtualPrinter, APortInUseIsTheErrorItReturns)

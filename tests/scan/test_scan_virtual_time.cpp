@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -63,6 +64,7 @@ protected:
     {
         return "Server started, listening on " + std::to_string(window->imageServer().port());
     }
+    QImage shownPicture() const { return window->findChild<QLabel *>("Image1")->pixmap().toImage(); }
     Bytes scanFile() const
     {
         std::ifstream file(window->imageFolder().scanFile(), std::ios::binary);
@@ -238,6 +240,7 @@ TEST_F(ScanOverUsb, AFailedScanAfterAGoodOneLeavesNoCheckToShowOrPrint)
         scan();
         ASSERT_TRUE(std::filesystem::exists(images.sideImageFile(1)));
         ASSERT_EQ(window->shownScan().sImageFile, "temp 1.bmp");
+        ASSERT_EQ(qGray(shownPicture().pixel(0, 0)), 0) << "the check's top left pixel";
 
         rig.usb = zel::testing::FakeTransport(&rig.clock);
         rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
@@ -247,6 +250,7 @@ TEST_F(ScanOverUsb, AFailedScanAfterAGoodOneLeavesNoCheckToShowOrPrint)
         EXPECT_FALSE(std::filesystem::exists(images.sideImageFile(1)));
         EXPECT_EQ(window->shownScan().sImageFile, "");
         EXPECT_EQ(window->shownScan().lSideCount, 0);
+        EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 255) << "the blank picture, not the last check";
 
         const std::size_t sent = rig.usb.writes.size();
         rig.prompter.answers.push_back(MessageAnswer::Ok);

@@ -1,7 +1,6 @@
 #include "frm_tiff.h"
 
 #include "fserver.h"
-#include "imaging/display_rule.h"
 #include "imaging/image_folder.h"
 #include "imaging/scan_conversion.h"
 #include "link/printer_link.h"
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 #include <QPushButton>
 #include <fstream>
 
@@ -154,8 +152,10 @@ void frmTIFF::btnTempFile_Click()
 {
     lSideCount = 0;
     lSideIndex = 1;
-    const ConversionResult result = ProcessTIFFFile(scanWindow_.imageFolder(), scanWindow_, false,
-                                                    [this] { scanWindow_.link().letEventsRun(); });
+    const ConversionResult result = ProcessTIFFFile(scanWindow_.imageFolder(), scanWindow_, false, [this] {
+        scanWindow_.link().letEventsRun();
+        return true;
+    });
     ShownScan shown = shownAfter(result);
     if (!result.showImage) {
         shown.lImageWidth = defaultWidth;
@@ -199,16 +199,12 @@ void frmTIFF::btnExit_Click()
 void frmTIFF::showSide(const std::string &fileName, std::uint32_t width, std::uint32_t length,
                        std::string_view procedure)
 {
-    const TwipsBox box = displayRect(widthInTwips, width, length);
-    image1_->setGeometry(twipsToPixels(box.left), pictureTop, twipsToPixels(box.width),
-                         twipsToPixels(box.height));
-    const Picture picture = loadPicture(scanWindow_.imageFolder().path() / fileName);
-    if (picture.failure) {
+    const std::optional<RunTimeError> failure = showInPictureBox(
+        *image1_, widthInTwips, pictureTop, scanWindow_.imageFolder().path() / fileName, width, length);
+    if (failure) {
         image1_->clear();
-        ShowError(scanWindow_, "frmTIFF", procedure, picture.failure->number, picture.failure->description);
-        return;
+        ShowError(scanWindow_, "frmTIFF", procedure, failure->number, failure->description);
     }
-    image1_->setPixmap(QPixmap::fromImage(picture.image));
 }
 
 } // namespace zel::imaging

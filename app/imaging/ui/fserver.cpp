@@ -1,7 +1,6 @@
 #include "fserver.h"
 
 #include "frm_tiff.h"
-#include "imaging/display_rule.h"
 #include "imaging/image_height.h"
 #include "imaging/print_image.h"
 #include "link/codepage.h"
@@ -204,28 +203,20 @@ void fServer::enableMainScanButton()
     emit enableScanDisplayImage();
 }
 
-void fServer::placePicture(std::uint32_t width, std::uint32_t length)
-{
-    const TwipsBox box = displayRect(widthInTwips, width, length);
-    image1_->setGeometry(twipsToPixels(box.left), pictureTop, twipsToPixels(box.width),
-                         twipsToPixels(box.height));
-}
-
 void fServer::showPicture(const std::string &fileName, std::uint32_t width, std::uint32_t length)
 {
-    placePicture(width, length);
-    showPixmapFile(context_.images.path() / fileName, "ProcessTIFFFile");
+    showSideFile(fileName, width, length, "ProcessTIFFFile");
 }
 
-void fServer::showPixmapFile(const fs::path &file, std::string_view procedure)
+void fServer::showSideFile(const std::string &fileName, std::uint32_t width, std::uint32_t length,
+                           std::string_view procedure)
 {
-    const Picture picture = loadPicture(file);
-    if (picture.failure) {
+    const std::optional<RunTimeError> failure = showInPictureBox(
+        *image1_, widthInTwips, pictureTop, context_.images.path() / fileName, width, length);
+    if (failure) {
         showBlank();
-        ShowError("fServer", procedure, picture.failure->number, picture.failure->description);
-        return;
+        ShowError("fServer", procedure, failure->number, failure->description);
     }
-    image1_->setPixmap(QPixmap::fromImage(picture.image));
 }
 
 void fServer::showTiffViewer()
@@ -245,8 +236,7 @@ void fServer::ShowNextSide()
     }
     shown_.lSideIndex = nextSide(shown_.lSideIndex, shown_.lSideCount);
     shown_.sImageFile = sideImageFileName(shown_.lSideIndex);
-    placePicture(shown_.lImageWidth, shown_.lImageLength);
-    showPixmapFile(context_.images.path() / shown_.sImageFile, "ShowNextSide");
+    showSideFile(shown_.sImageFile, shown_.lImageWidth, shown_.lImageLength, "ShowNextSide");
 }
 
 ScanSource fServer::scanSource() const
@@ -353,6 +343,12 @@ void fServer::closeEvent(QCloseEvent *event)
         deleteAfterScan_ = true;
     }
     event->accept();
+}
+
+void fServer::keepOpen()
+{
+    deleteAfterScan_ = false;
+    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 void fServer::scanAndDisplay()

@@ -95,6 +95,8 @@ public:
     bool scanning() const { return sequence_.running(); }
     // Closed during a scan: the window goes when the scan returns.
     bool closing() const { return deleteAfterScan_; }
+    // Closed during a scan and shown again: the window stays.
+    void keepOpen();
     ImageServer &imageServer() { return sequence_.imageServer(); }
 
     const ShownScan &shownScan() const { return shown_; }
@@ -121,9 +123,10 @@ private:
     // Runs link operations; a failed link is reported in the status list.
     bool onLink(std::string_view procedure, const std::function<void()> &steps);
     bool send(const Bytes &data, std::string_view procedure);
-    // Sizes and centres the picture box by the display rule.
-    void placePicture(std::uint32_t width, std::uint32_t length);
-    void showPixmapFile(const std::filesystem::path &file, std::string_view procedure);
+    // Shows a picture file of the image folder by the display rule; the
+    // blank picture and the reason in the list when it cannot be shown.
+    void showSideFile(const std::string &fileName, std::uint32_t width, std::uint32_t length,
+                      std::string_view procedure);
 
     FServerContext context_;
     QLabel *image1_ = nullptr;

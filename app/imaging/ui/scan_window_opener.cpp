@@ -16,6 +16,10 @@ ScanWindowOpener::ScanWindowOpener(QPushButton &button, std::function<FServerCon
 
 void ScanWindowOpener::open()
 {
+    // One scan window: a window closed while its scan is still on the stack
+    // is shown again, so no second window ever starts a scan inside it.
+    if (window_ && window_->closing() && window_->scanning())
+        window_->keepOpen();
     if (!window_ || window_->closing()) {
         window_ = new fServer(context_());
         connect(window_, &fServer::enableScanDisplayImage, &button_, [this] { button_.setEnabled(true); });

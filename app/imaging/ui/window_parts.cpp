@@ -1,11 +1,12 @@
 #include "window_parts.h"
 
-#include "imaging/image_folder.h"
+#include "imaging/display_rule.h"
+#include "shell/window_units.h"
 
-#include <QBuffer>
-#include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -13,9 +14,9 @@
 namespace zel::imaging {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::uint64_t pictureFileLimit = 256ull << 20;
-// Shown, a picture takes 4 bytes a pixel: at most 256 MiB.
-constexpr std::uint64_t maxPicturePixels = 64ull << 20;
 
 Picture failed(long number, std::string description)
 {
@@ -24,34 +25,45 @@ Picture failed(long number, std::string description)
 
 } // namespace
 
-Picture loadPicture(const std::filesystem::path &file)
+Picture loadPicture(const fs::path &file)
 {
     const std::string name = file.filename().string();
-    const FileRead read = file.empty() ? FileRead{} : readWholeFile(file, pictureFileLimit);
-    if (!read.data) {
-        switch (read.failure) {
-        case ReadFailure::Missing:
-            return failed(errorFileNotFound, "File not found (" + name + ")");
-        case ReadFailure::TooLarge:
-            return failed(errorOutOfMemory, "Out of memory (" + name + " is larger than " +
-                                                std::to_string(pictureFileLimit) + " bytes)");
-        case ReadFailure::Unreadable:
-            break;
-        }
+    std::error_code error;
+    if (file.empty() || !fs::is_regular_file(file, error))
+        return failed(errorFileNotFound, "File not found (" + name + ")");
+    const std::uintmax_t fileSize = fs::file_size(file, error);
+    if (error)
         return failed(errorFileAccess, "Path/File access error (" + name + ")");
-    }
-    QByteArray bytes = QByteArray::fromRawData(read.data->data(), qsizetype(read.data->size()));
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
+    if (fileSize > pictureFileLimit)
+        return failed(errorOutOfMemory, "Out of memory (" + name + " is larger than " +
+                                            std::to_string(pictureFileLimit) + " bytes)");
+    QFile content(QString::fromStdString(file.string()));
+    if (!content.open(QIODevice::ReadOnly))
+        return failed(errorFileAccess, "Path/File access error (" + name + ")");
+    QImageReader::setAllocationLimit(int(maxPicturePixels * 4 >> 20));
+    QImageReader reader(&content);
     const QSize size = reader.size();
     if (size.isValid() && std::uint64_t(size.width()) * std::uint64_t(size.height()) > maxPicturePixels)
         return failed(errorOutOfMemory, "Out of memory (" + name + " of " + std::to_string(size.width()) +
-                                            " x " + std::to_string(size.height()) + " pixels)");
+                                            " x " + std::to_string(size.height()) +
+                                            " pixels is too large to show)");
     QImage image = reader.read();
     if (image.isNull())
         return failed(errorInvalidPicture,
                       "Invalid picture (" + name + ": " + reader.errorString().toStdString() + ")");
     return Picture{std::move(image), std::nullopt};
+}
+
+std::optional<RunTimeError> showInPictureBox(QLabel &box, double windowWidth, int top, const fs::path &file,
+                                             std::uint32_t width, std::uint32_t length)
+{
+    Picture picture = loadPicture(file);
+    if (picture.failure)
+        return picture.failure;
+    const TwipsBox place = displayRect(windowWidth, width, length);
+    box.setGeometry(twipsToPixels(place.left), top, twipsToPixels(place.width), twipsToPixels(place.height));
+    box.setPixmap(QPixmap::fromImage(std::move(picture.image)));
+    return std::nullopt;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const char *caption, QRect geometry)

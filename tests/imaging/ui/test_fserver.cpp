@@ -1,6 +1,8 @@
 #include "bmp_builder.h"
+#include "imaging/grey_bitmap.h"
 #include "imaging/ui/fserver.h"
 #include "link/link_error.h"
+#include "shell/window_units.h"
 #include "support/link_rig.h"
 #include "tiff_builder.h"
 
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -295,7 +298,8 @@ TEST_F(ScanWindow, SideFileThatCannotBeShownIsListedByItsCauseAndTheBlankShown)
     };
     const Case cases[] = {
         {"missing", std::nullopt, "Error:  53, File not found (temp 2.bmp)"},
-        {"too large to show", huge, "Error:  7, Out of memory (temp 2.bmp of 10000 x 10000 pixels)"},
+        {"too large to show", huge,
+         "Error:  7, Out of memory (temp 2.bmp of 10000 x 10000 pixels is too large to show)"},
         {"no picture", std::string("BM not a bitmap"), "Error:  481, Invalid picture (temp 2.bmp: "},
     };
     for (const Case &c : cases) {
@@ -316,6 +320,41 @@ TEST_F(ScanWindow, SideFileThatCannotBeShownIsListedByItsCauseAndTheBlankShown)
         EXPECT_EQ(lines[1], "ShowNextSide In fServer");
         EXPECT_TRUE(lines[2].startsWith(QString::fromStdString(c.error))) << lines[2].toStdString();
         EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 255);
+    }
+}
+
+TEST_F(ScanWindow, ASideTooLargeToShowIsListedAsSuchAndTheBoxStaysInItsPlace)
+{
+    scan({{1104, 576, std::string(1104 * 576, char(10)), {}, {}}});
+    const QRect box = control<QLabel>("Image1")->geometry();
+    // Another reader limit set in the program, which the window's own replaces.
+    QImageReader::setAllocationLimit(16);
+    struct Case
+    {
+        std::uint32_t length;
+        bool shown;
+    };
+    // 32 Mi pixels are the most the window shows; one row more is too large.
+    for (const Case c : {Case{4097, false}, Case{4096, true}}) {
+        SCOPED_TRACE(c.length);
+        window->clearStatus();
+        std::string bitmap = greyBitmapPrefix(8192, c.length);
+        bitmap.append(std::size_t(8192) * c.length, char(200));
+        zel::test::writeFile(window->imageFolder().sideImageFile(1), bitmap);
+        bitmap = std::string();
+        window->showScan(ShownScan{1, 1, "temp 1.bmp", 8192, c.length});
+        if (c.shown) {
+            EXPECT_TRUE(statusLines().isEmpty()) << statusLines().join("|").toStdString();
+            EXPECT_EQ(control<QLabel>("Image1")->width(), twipsToPixels(9.2 * 8192));
+            EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 200);
+        } else {
+            EXPECT_EQ(statusLines(),
+                      (QStringList{"Internal Error", "ProcessTIFFFile In fServer",
+                                   "Error:  7, Out of memory (temp 1.bmp of 8192 x 4097 pixels is "
+                                   "too large to show)"}));
+            EXPECT_EQ(control<QLabel>("Image1")->geometry(), box);
+            EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 255);
+        }
     }
 }
 

@@ -1,10 +1,15 @@
 #include "bmp_builder.h"
 #include "imaging/ui/scan_window_opener.h"
+#include "scan_replies.h"
 #include "shell/shell_rig.h"
+#include "support/real_time_services.h"
+#include "tiff_builder.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace zel::imaging {
@@ -84,6 +89,92 @@ TEST_F(ScanWindowButton, PrintImageWaitsForTheMainWindowsJob)
     rig.busy.release();
     window->close();
     deleteClosedWindows();
+}
+
+// A check of `sides` sides of 48 x 8 pixels, side n all of grey greys[n - 1].
+Bytes uniformCheck(std::vector<char> greys)
+{
+    testing::TiffBuilder builder;
+    for (char grey : greys)
+        builder.page({48, 8, std::string(48 * 8, grey), {}, {}});
+    return builder.build();
+}
+
+TEST(ScanWindowClosedWhileConverting, ComesBackAndShowsAndPrintsOnlyTheNextCheck)
+{
+    zel::testing::RealTimeServices services;
+    CommMode mode = CommMode::Usb;
+    ConnectionSettings settings;
+    zel::testing::FakeTransport serial, tcp, usb;
+    usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+    PrinterLink link{mode, settings, services.services(), LinkTransports{serial, tcp, usb}};
+    zel::test::TempFolder temporary;
+    const ImageFolder images(temporary.path() / "data");
+    QPushButton mainButton;
+    ScanWindowOpener opener(mainButton, [&] {
+        FServerContext context{link, services.prompter, images, temporary.path() / "program"};
+        context.timings.pauseMs = 1;
+        return context;
+    });
+
+    // The last customer's check has eight light sides; the next one a dark
+    // face and a mid-grey back.
+    std::vector<Bytes> checks{uniformCheck(std::vector<char>(8, char(230))),
+                              uniformCheck({char(20), char(60)})};
+    usb.beforeTransmit = [&](const Bytes &data) {
+        if (data == hex("1D B8 01 01 01") && !checks.empty()) {
+            usb.receive(testing::usbReplyAndImage(checks.front()));
+            checks.erase(checks.begin());
+        }
+    };
+    auto scanButton = [&] { return opener.window()->findChild<QPushButton *>("btnScanAndDisplay"); };
+    auto shownGrey = [&] {
+        return qGray(opener.window()->findChild<QLabel *>("Image1")->pixmap().toImage().pixel(0, 0));
+    };
+
+    mainButton.click();
+    QPointer<fServer> first = opener.window();
+    // In the middle of the conversion: the window is closed, "Scan/display "
+    // pressed again and Scan && Display clicked at once.
+    bool reopened = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!reopened && std::filesystem::exists(images.sideImageFile(2))) {
+            reopened = true;
+            first->close();
+            mainButton.click();
+            scanButton()->click();
+        }
+    });
+    ticker.start(0);
+    scanButton()->click();
+    ticker.stop();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(opener.window(), first.data()) << "the window closed during its scan is shown again";
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(checks.size(), 1u) << "no scan started while the first was running";
+    for (int side = 1; side <= 8; ++side)
+        EXPECT_FALSE(std::filesystem::exists(images.sideImageFile(side))) << side;
+
+    ASSERT_TRUE(scanButton()->isEnabled());
+    scanButton()->click();
+    EXPECT_TRUE(checks.empty());
+    EXPECT_TRUE(std::filesystem::exists(images.sideImageFile(2)));
+    for (int side = 3; side <= 8; ++side)
+        EXPECT_FALSE(std::filesystem::exists(images.sideImageFile(side))) << side;
+    EXPECT_EQ(shownGrey(), 20);
+    first->ShowNextSide();
+    EXPECT_EQ(shownGrey(), 60);
+    first->ShowNextSide();
+
+    // The face prints: every pixel of it is dark, so every dot of its two bands is set.
+    usb.writes.clear();
+    first->findChild<QPushButton *>("cmdPrintScan")->click();
+    const Bytes band = hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C");
+    EXPECT_EQ(usb.written(), hex("1B 40 1B 63 30 02") + band + band + hex("1D 56 42 40 0C"));
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
