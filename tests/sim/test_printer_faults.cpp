@@ -128,7 +128,10 @@ TEST(PrinterFaults, ResetsTheConnectionASetTimeAfterTheCommandAndDoesItAgainOnTh
         EXPECT_EQ(testing::waitForEnding(client.descriptor(), 5000ms), testing::Ending::Reset);
         EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms);
     }
-    EXPECT_EQ(printer.recording().count(PrinterEvent::Kind::ResetByPrinter), 2u);
+    // The printer records a reset just after it made it.
+    EXPECT_TRUE(printer.waitUntil(
+        [](const Recording &recording) { return recording.count(PrinterEvent::Kind::ResetByPrinter) == 2; },
+        5000ms));
 }
 
 TEST(PrinterFaults, ALatePrinterAnswersNoEarlierThanItsLateness)
