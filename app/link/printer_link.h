@@ -110,7 +110,9 @@ public:
     const Clock &clock() const { return services_.clock; }
 
     CommMode commMode() const { return iCommMode_; }
-    bool bPortOpen() const { return bPortOpen_; }
+    // The serial port of modes 1 and 2 is open: opened, and its device has
+    // not hung up since.
+    bool bPortOpen() { return bPortOpen_ && transports_.serial.PortOpen(); }
     const ConnectionSettings &settings() const { return settings_; }
 
 private:
