@@ -83,15 +83,17 @@ slip table (s = 01) is sent at once, any other after 1D BA 02.
 
 Rule notation, one rule per line:
   on <trigger> <answer> [| <answer> ...] [then silent]
-  answer:  silent
+  answer:  silent [<link step>]
         |  [after <n>ms] send <bytes> [; [after <n>ms] send <bytes> ...]
-           [cut <n>] [then close | then reset | then hang up]
+           [cut <n>] [<link step>]
+  link step:  then [after <n>ms] close | reset | hang up
 A rule answers each received command that begins with <trigger>; several
 answers are given in turn, the last one repeats unless "then silent" ends the
 rule. "cut n" sends only the first n bytes; "then close" closes the TCP
 connection after the answer, "then reset" resets it, "then hang up" goes away
 from the link (a TCP connection closes, the serial line hangs up, the USB node
-is pulled out). Bytes are written as
+is pulled out); "after n ms" there waits that long after the answer (after the
+command when silent), as a printer that restarts does. Bytes are written as
 two-digit hex (1B), "quoted text", control names (ESC GS LF CR NUL ...) or
 single characters (@); '#' starts a comment. Examples:
   on 1D 49 40 A3 send A3 "3.05A"
@@ -100,6 +102,7 @@ single characters (@); '#' starts a comment. Examples:
   on 1D 40 31 silent
   on 1B 40 silent then close
   on 1B 6D silent then hang up
+  on 1D FF silent then after 300ms reset
 
 Printed on start, one line each: "tcp ADDR PORT", "serial PATH", "usb PATH".
 )";

@@ -47,7 +47,7 @@ std::vector<AnswerStep> answerSteps(const Answer &answer)
         steps.push_back({piece.delay, std::move(bytes)});
     }
     if (answer.after != AfterAnswer::Nothing)
-        steps.push_back({Milliseconds(0), {}, answer.after});
+        steps.push_back({answer.afterDelay, {}, answer.after});
     return steps;
 }
 

@@ -164,6 +164,10 @@ private:
         }
         if (at("then") && position_ + 1 < words_.size() && words_[position_ + 1] != "silent") {
             ++position_;
+            if (at("after")) {
+                ++position_;
+                answer.afterDelay = Milliseconds(readNumber("ms"));
+            }
             if (at("close"))
                 answer.after = AfterAnswer::Close;
             else if (at("reset"))

@@ -35,6 +35,10 @@ struct Answer
     std::vector<AnswerPiece> pieces;     // none: silence
     std::optional<std::size_t> cutAfter; // send only this many bytes of the pieces
     AfterAnswer after = AfterAnswer::Nothing;
+    // The step on the link comes this long after the last piece (after the
+    // command when the answer is silence), as from a printer that restarts
+    // a while after the command that restarts it.
+    Milliseconds afterDelay{0};
 
     static Answer bytes(Bytes data, Milliseconds delay = Milliseconds(0));
     static Answer silence();
@@ -119,8 +123,8 @@ std::vector<Rule> answeredLate(std::vector<Rule> rules, Milliseconds late);
 // Reads rules written one per line:
 //   on <trigger> <answer> [| <answer> ...] [then silent]
 // where an answer is "silent" or pieces "[after <n>ms] send <bytes>" joined by
-// ";", optionally followed by "cut <n>" and "then close", "then reset" or
-// "then hang up".
+// ";", optionally followed by "cut <n>" and "then [after <n>ms] close",
+// "reset" or "hang up".
 // Bytes and trigger are in the byte notation. Blank lines and '#' comments are
 // skipped. Throws NotationError naming the line.
 std::vector<Rule> parseRules(std::string_view text);

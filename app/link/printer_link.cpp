@@ -176,6 +176,8 @@ bool PrinterLink::waitOnTimer1(std::int32_t intervalMs, const std::function<bool
 {
     timer1_.setInterval(intervalMs);
     timer1_.setEnabled(true);
+    ++pauses_;
+    ScopeEnd end([this] { --pauses_; });
     return waitOn(timer1_, done, false);
 }
 
@@ -201,11 +203,16 @@ bool PrinterLink::waitOn(OneShotTimer &timer, const std::function<bool()> &done,
             timer.setEnabled(false);
             return true;
         }
-        if (forAnswer)
+        if (forAnswer) {
             if (const auto lost = lostConnection()) {
                 timer.setEnabled(false);
                 reportLoss(*lost);
             }
+        } else {
+            // A printer that restarts drops the connection in the pause
+            // after its reset command; the job goes on over a new one.
+            ReconnectAfterReset();
+        }
         if (!timer.Enabled())
             return false;
         services_.pump.waitForEvents(timer.remaining());
@@ -239,10 +246,12 @@ void PrinterLink::OpenComm()
 void PrinterLink::ReconnectAfterReset()
 {
     // A second reset while the new connection is being made must not start
-    // an attempt inside the attempt. A job that uses the link ends with the
-    // lost connection rather than carry on over a new one.
+    // an attempt inside the attempt. An answer wait ends with the lost
+    // connection rather than take an answer from a new one, and between its
+    // writes a job is not connected behind its back.
+    const bool jobBetweenWrites = services_.busy.busy() && pauses_ == 0;
     if (iCommMode_ != CommMode::Ethernet || reconnecting_ || answerWaits_ > 0 || lossReported_ ||
-        services_.busy.busy())
+        jobBetweenWrites || !lostConnection())
         return;
     reconnecting_ = true;
     ScopeEnd end([this] { reconnecting_ = false; });

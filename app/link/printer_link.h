@@ -69,10 +69,13 @@ public:
     // failure a box offers OK (dialog again, then retry with the mode and
     // settings picked there) or Cancel (the program ends).
     void OpenComm();
-    // The printer reset the TCP connection: connects again as OpenComm does,
-    // without the first dialog. Does nothing outside mode 3, and nothing
-    // while a job or an answer wait uses the link or after a job was told
-    // that the connection is lost: that job ends, and Comm Setup connects.
+    // The printer dropped the TCP connection (it restarts after a reset
+    // command): connects again as OpenComm does, without the first dialog,
+    // while the link is idle or a pause waits for no answer. Does nothing
+    // outside mode 3, while the connection stands, inside an answer wait,
+    // while a job holds the busy state outside a pause (its next pause or its
+    // end connects), and after a job was told that the connection is lost:
+    // that job ended, and Comm Setup connects.
     void ReconnectAfterReset();
     // Why the link of the current mode is gone (the printer closed or reset
     // the connection, the device hung up); nothing while it stands.
@@ -107,7 +110,9 @@ public:
     const Clock &clock() const { return services_.clock; }
 
     CommMode commMode() const { return iCommMode_; }
-    bool bPortOpen() const { return bPortOpen_; }
+    // The serial port of modes 1 and 2 is open: opened, and its device has
+    // not hung up since.
+    bool bPortOpen() { return bPortOpen_ && transports_.serial.PortOpen(); }
     const ConnectionSettings &settings() const { return settings_; }
 
 private:
@@ -130,6 +135,7 @@ private:
     bool bPortOpen_ = false;
     bool reconnecting_ = false;
     int answerWaits_ = 0;
+    int pauses_ = 0;
     // A job was told the connection is lost; it stays so until an open.
     bool lossReported_ = false;
 };

@@ -13,4 +13,11 @@ public:
     virtual void endNow() = 0;
 };
 
+// What test doubles of endNow throw, or derive from, in place of ending the
+// process. The job frame passes it on, where it turns every other thrown
+// value into a box: the real end never comes back to a job at all.
+struct ProgramEnding
+{
+};
+
 } // namespace zel

@@ -25,9 +25,11 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -57,6 +59,7 @@ DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
     setWindowIcon(QIcon(programIcon));
     resize(windowWidth, windowHeight);
     showBusyStateAsPointer(services_.busy);
+    reconnectAfterJobs();
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -81,6 +84,17 @@ DemoMain::DemoMain(DemoMainServices services, QWidget *parent)
 }
 
 DemoMain::~DemoMain() = default;
+
+// A connection the printer dropped during a job, where no pause of the job
+// connected again, is made again once the job is over, so the next click
+// works. Queued: the job frame finishes, and shows its box, first.
+void DemoMain::reconnectAfterJobs()
+{
+    services_.busy.addListener([window = QPointer<DemoMain>(this)](bool busy) {
+        if (!busy && window)
+            QTimer::singleShot(0, window, [window] { window->services_.link.ReconnectAfterReset(); });
+    });
+}
 
 QWidget *DemoMain::buildHeader()
 {

@@ -83,6 +83,7 @@ private:
     void cmdRemoteDiag_Click();
     void Form_Unload();
     QWidget *buildHeader();
+    void reconnectAfterJobs();
 
     DemoMainServices services_;
     JobContext jobs_{services_};

@@ -60,7 +60,12 @@ frmCommDialog::frmCommDialog(CommMode &iCommMode, ConnectionEditing &editing,
         radio->setObjectName(option.name);
         radio->setChecked(iCommMode_ == option.mode);
         const CommMode mode = option.mode;
-        connect(radio, &QRadioButton::clicked, this, [this, mode] { iCommMode_ = mode; });
+        // The checked option is the mode, however it came to be checked: a
+        // click, the keyboard, assistive technology or the program.
+        connect(radio, &QRadioButton::toggled, this, [this, mode](bool checked) {
+            if (checked)
+                iCommMode_ = mode;
+        });
         modes->addWidget(radio);
     }
     layout->addWidget(frame1);

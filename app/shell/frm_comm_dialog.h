@@ -16,7 +16,7 @@ class frmCommDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // A click on a mode option changes `iCommMode` at once. Closing the
+    // Checking a mode option changes `iCommMode` at once. Closing the
     // dialog, however it is closed, calls `setScanButtonEnabled` with whether
     // the mode carries images (any mode but 1).
     frmCommDialog(CommMode &iCommMode, ConnectionEditing &editing,

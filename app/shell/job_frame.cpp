@@ -2,6 +2,7 @@
 
 #include "busy_state.h"
 #include "link/link_error.h"
+#include "link/program_control.h"
 #include "link/prompter.h"
 #include "link/scope_end.h"
 #include "print_message.h"
@@ -11,6 +12,9 @@
 
 namespace zel {
 namespace {
+
+// What the box says of a thrown value that carries no description.
+constexpr const char *unknownFailure = "An error of an unknown kind.";
 
 // Runs the operation; the box of its failure, if one happened. Nothing the
 // job throws may pass on into the Qt slot that started it.
@@ -29,6 +33,10 @@ std::optional<Message> failureOf(const std::function<void()> &operation)
         return linkFailureMessage(failure.what());
     } catch (const std::exception &failure) {
         return jobFailureMessage(failure.what());
+    } catch (const ProgramEnding &) {
+        throw;
+    } catch (...) {
+        return jobFailureMessage(unknownFailure);
     }
 }
 

@@ -20,7 +20,7 @@ Message linkFailureMessage(const std::string &what);
 Message connectionLostMessage(const std::string &what);
 Message printerSilentMessage(const std::string &what);
 
-// The box shown when a job ends on any other exception.
+// The box shown when a job ends on any other exception (whatever is thrown).
 Message jobFailureMessage(const std::string &what);
 
 // Runs `job` between PrtMsgStart and PrtMsgEnd. Returns false, doing

@@ -40,6 +40,23 @@ std::string textOf(const QVariant &value)
     return value.toString().toStdString();
 }
 
+// A settings file that is there but is no regular file (a named pipe, a
+// device) would hold the program in its open or its reads for ever, so it is
+// never opened: start-up takes the defaults and saving fails.
+bool notARegularFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.exists() && !file.isFile();
+}
+
+ConnectionSettings defaultSettings()
+{
+    ConnectionSettings settings;
+    for (SettingKey key : keysInInterpretOrder)
+        interpretStoredText(key, defaultText(key), settings);
+    return settings;
+}
+
 } // namespace
 
 std::string applicationNameFor(std::string_view modelName)
@@ -75,6 +92,8 @@ void SettingsStore::useApplicationName(std::string applicationName)
 
 ConnectionSettings SettingsStore::readAtStartUp()
 {
+    if (notARegularFile(filePath_))
+        return defaultSettings();
     QDir().mkpath(QFileInfo(filePath_).path());
     QSettings store(filePath_, QSettings::IniFormat);
     std::array<std::string, 8> texts;
@@ -96,6 +115,8 @@ ConnectionSettings SettingsStore::readAtStartUp()
 
 bool SettingsStore::save(std::initializer_list<SettingKey> keys, const ConnectionSettings &settings)
 {
+    if (notARegularFile(filePath_))
+        return false;
     QDir().mkpath(QFileInfo(filePath_).path());
     QSettings store(filePath_, QSettings::IniFormat);
     for (SettingKey key : keys)
@@ -106,6 +127,8 @@ bool SettingsStore::save(std::initializer_list<SettingKey> keys, const Connectio
 
 std::string SettingsStore::storedText(SettingKey key) const
 {
+    if (notARegularFile(filePath_))
+        return {};
     QSettings store(filePath_, QSettings::IniFormat);
     return textOf(store.value(qualifiedKey(key)));
 }

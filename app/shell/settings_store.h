@@ -36,11 +36,12 @@ public:
 
     // Reads the eight keys; a missing or empty one gets its default written
     // back and used. Unrecognised texts read as a freshly loaded program's
-    // values (see interpretStoredText).
+    // values (see interpretStoredText). A file that is not a regular file
+    // (a named pipe, a device) is not opened: every key takes its default.
     ConnectionSettings readAtStartUp();
 
     // Writes the keys' texts of `settings`, in the given order. Returns false
-    // when the file could not be written.
+    // when the file could not be written or is not a regular file.
     bool save(std::initializer_list<SettingKey> keys, const ConnectionSettings &settings);
 
     // The stored text of one key, "" when missing (for tests and diagnostics).

@@ -153,6 +153,11 @@ public:
     FileLock(const std::filesystem::path &path, int operation)
     {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A reader needs no write right: where the folder is read-only it
+        // reads without the lock. Writers replace the hive by a rename, so a
+        // reader sees the old hive or the new one whole.
+        if (fd_ < 0 && operation == LOCK_SH && (errno == EACCES || errno == EROFS))
+            return;
         if (fd_ < 0)
             throw RegistryError("registry: cannot open lock " + path.string() + ": " + std::strerror(errno));
         while (::flock(fd_, operation) != 0) {
@@ -162,7 +167,11 @@ public:
             }
         }
     }
-    ~FileLock() { ::close(fd_); }
+    ~FileLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 

@@ -10,6 +10,7 @@
 #include "support/link_rig.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <stdexcept>
 
 namespace zel {
@@ -84,6 +85,21 @@ TEST(DiagnosticsLateAnswers, ASilentPrinterGetsItsReportWithinTwentySixSeconds)
     rig.expectReport(timeOutValues);
     EXPECT_GE(rig.clock.elapsed(), 22s);
     EXPECT_LE(rig.clock.elapsed(), 26s);
+}
+
+TEST(DiagnosticsLateAnswers, StrayBytesStretchTheReportToAtMostFourSecondsAQuery)
+{
+    // A stray byte every 400 ms, all through the report: too few in a
+    // query's 2 s for any answer, and never quiet for long, so every query
+    // waits its 2 s and then the 2 s an answer that has begun gets.
+    LateRig rig;
+    for (int tick = 1; tick <= 150; ++tick)
+        rig.clock.after(tick * 400ms, [&rig] { rig.tcp.receive("7"); });
+    rig.print();
+    rig.expectReport(timeOutValues);
+    std::cout << "report with stray bytes: " << rig.clock.elapsed().count() << " ms\n";
+    EXPECT_GT(rig.clock.elapsed(), 26s);
+    EXPECT_LE(rig.clock.elapsed(), 44s);
 }
 
 TEST(DiagnosticsLateAnswers, AFloodingPrinterDoesNotHoldTheQueryForEver)

@@ -1,7 +1,10 @@
 // The link when its connection is lost, on the fakes in virtual time: an
 // answer wait ends at once, a pause does not, Transmit says so, and the TCP
-// link connects again by itself only while nothing uses it.
+// link connects again by itself while idle or in a pause, never while a job
+// uses it between its writes or waits for an answer.
 #include "link/link_error.h"
+#include "link/tcp_client.h"
+#include "link/timer_waits.h"
 #include "support/link_rig.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +64,75 @@ TEST(LostLink, APauseIsNoAnswerWaitAndTheIdleLinkConnectsAgainDuringIt)
     EXPECT_TRUE(rig.prompter.shown.empty());
 }
 
+// The pauses of the jobs that follow a reset command or a logo chunk: the
+// printer restarts and drops the connection 300 ms into the pause.
+struct Pause
+{
+    const char *name;
+    std::function<void(PrinterLink &)> wait;
+    Milliseconds length;
+};
+
+const Pause pauses[] = {
+    {"WaitTime", [](PrinterLink &link) { link.WaitTime(150); }, 15000ms},
+    {"WaitForPrinter", [](PrinterLink &link) { link.WaitForPrinter(); }, 1000ms},
+    {"pause on Timer1", [](PrinterLink &link) { pauseOnTimer1(link, 2000); }, 2000ms},
+};
+
+TEST(LostLink, APauseOfAJobConnectsAgainAndTheJobGoesOn)
+{
+    for (const Pause &pause : pauses) {
+        SCOPED_TRACE(pause.name);
+        LinkRig rig(CommMode::Ethernet);
+        HourglassHold job(rig.busy);
+        rig.clock.after(300ms, [&] { rig.tcp.lost = reason; });
+        pause.wait(rig.link);
+        EXPECT_EQ(rig.tcp.callCount("InitComm"), 1);
+        EXPECT_GE(rig.clock.elapsed(), pause.length) << "the pause still lasts its time";
+        EXPECT_TRUE(rig.prompter.shown.empty());
+        rig.link.Transmit(hex("1B 40"));
+        EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{hex("1B 40")});
+    }
+}
+
+TEST(LostLink, APrinterThatDoesNotComeBackInAPauseGetsTheConnectionBoxes)
+{
+    // OK: the comm-mode dialog, and the next attempt connects; the job goes on.
+    {
+        LinkRig rig(CommMode::Ethernet);
+        HourglassHold job(rig.busy);
+        int attempts = 0;
+        rig.tcp.onInitComm = [&](const ConnectionSettings &) {
+            if (++attempts == 1) {
+                rig.tcp.lost = reason;
+                throw TcpConnectFailed(SocketState::Error);
+            }
+        };
+        rig.prompter.answers = {MessageAnswer::Ok};
+        rig.chooser.pick(CommMode::Ethernet);
+        rig.clock.after(300ms, [&] { rig.tcp.lost = reason; });
+        rig.link.WaitTime(150);
+        EXPECT_EQ(rig.prompter.shown, std::vector<Message>{tcpFailureMessage(SocketState::Error)});
+        EXPECT_EQ(rig.chooser.shownCount, 1);
+        EXPECT_EQ(attempts, 2);
+        EXPECT_FALSE(rig.link.lostConnection());
+    }
+    // Cancel ends the program.
+    {
+        LinkRig rig(CommMode::Ethernet);
+        HourglassHold job(rig.busy);
+        rig.tcp.onInitComm = [&](const ConnectionSettings &) {
+            rig.tcp.lost = reason;
+            throw TcpConnectFailed(SocketState::Error);
+        };
+        rig.prompter.answers = {MessageAnswer::Cancel};
+        rig.clock.after(300ms, [&] { rig.tcp.lost = reason; });
+        EXPECT_THROW(rig.link.WaitForPrinter(), testing::ProgramEnded);
+        EXPECT_EQ(rig.program.endCalls, 1);
+        EXPECT_EQ(rig.prompter.shown, std::vector<Message>{tcpFailureMessage(SocketState::Error)});
+    }
+}
+
 TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
 {
     struct Moment
@@ -77,8 +149,13 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
          }},
         {"during an answer wait",
          [](LinkRig &rig) {
-             rig.clock.after(100ms, [&rig] { rig.link.ReconnectAfterReset(); });
-             rig.link.awaitAnswer(500, [] { return false; });
+             // The reset handler runs among the wait's events, before the
+             // wait itself looks at the link.
+             rig.clock.after(100ms, [&rig] {
+                 rig.tcp.lost = reason;
+                 rig.link.ReconnectAfterReset();
+             });
+             EXPECT_THROW(rig.link.awaitAnswer(500, [] { return false; }), ConnectionLost);
          }},
         {"after a job was told of the loss",
          [](LinkRig &rig) {

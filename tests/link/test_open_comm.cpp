@@ -258,6 +258,10 @@ TEST(ReconnectAfterReset, ConnectsAgainWithoutDialogOrBox)
     LinkRig rig;
     rig.chooser.pick(CommMode::Ethernet);
     rig.link.OpenComm();
+    // A standing connection is left as it is.
+    rig.link.ReconnectAfterReset();
+    EXPECT_EQ(rig.tcp.callCount("InitComm"), 1);
+    rig.tcp.lost = "The printer closed or reset the TCP connection.";
     rig.link.ReconnectAfterReset();
     EXPECT_EQ(rig.tcp.callCount("InitComm"), 2);
     EXPECT_EQ(rig.chooser.shownCount, 1);

@@ -355,9 +355,11 @@ TEST_F(StandingConnection, AFailedReconnectAfterAResetShowsTheBoxAndOkConnectsWi
 TEST_F(StandingConnection, AFailedReconnectAfterAResetEndsTheProgramOnCancel)
 {
     rig.prompter.answers = {MessageAnswer::Cancel};
+    const TimePoint wentAway = rig.clock.now();
     printerGoesAway();
 
     ASSERT_TRUE(rig.waitUntil([&] { return rig.program.endCalls > 0; }));
+    EXPECT_EQ(rig.clock.now() - wentAway, 5000ms) << "the box comes after one full connection wait";
     EXPECT_EQ(rig.program.endCalls, 1);
     EXPECT_EQ(rig.prompter.shown, std::vector<Message>{refusedBox});
     EXPECT_EQ(rig.chooser.shownCount, 1) << "no dialog after Cancel";

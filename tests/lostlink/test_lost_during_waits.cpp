@@ -2,12 +2,14 @@
 // during the wait, on the link fakes in virtual time: the job ends at once
 // with one box naming the lost connection, the busy state is released, the
 // link does not connect again inside the job, and after Comm Setup the same
-// job runs to its end.
+// job runs to its end. A connection dropped after a job's last wait, which
+// the job never saw, is made again once the job is over.
 #include "answer_waits.h"
 #include "shell/job_frame.h"
 #include "shell/shell_rig.h"
 #include "slips/rule_answers.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace zel {
@@ -99,6 +101,48 @@ INSTANTIATE_TEST_SUITE_P(Faults, LostDuringWait,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == CommMode::Ethernet ? "Tcp" : "Serial");
                          });
+
+TEST(LostAfterTheLastWait, TheConnectionIsMadeAgainOnceTheJobEndsUnlessTheJobWasToldOfTheLoss)
+{
+    struct Job
+    {
+        const char *name;
+        bool toldOfTheLoss;
+        std::function<void(LostLinkRig &)> run;
+    };
+    const Job jobs[] = {
+        {"dropped after its last write", false,
+         [](LostLinkRig &rig) {
+             rig.link.Transmit(hex("1B 40"));
+             rig.tcp.lost = lossReason;
+         }},
+        {"dropped before its last write", true,
+         [](LostLinkRig &rig) {
+             rig.tcp.lost = lossReason;
+             rig.link.Transmit(hex("1B 40"));
+         }},
+    };
+    for (const Job &job : jobs) {
+        SCOPED_TRACE(job.name);
+        LostLinkRig rig(CommMode::Ethernet);
+        rig.chooser.pick(CommMode::Ethernet);
+        rig.link.OpenComm();
+        rig.prompter.answers.push_back(MessageAnswer::Ok);
+        rig.window.jobs().runPrintJob([&] { job.run(rig); });
+        EXPECT_EQ(rig.tcp.callCount("InitComm"), 1) << "no connection is made inside the job";
+
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rig.prompter.shown.size(), job.toldOfTheLoss ? 1u : 0u);
+        EXPECT_EQ(rig.tcp.callCount("InitComm"), job.toldOfTheLoss ? 1 : 2);
+        EXPECT_EQ(rig.link.lostConnection().has_value(), job.toldOfTheLoss);
+        if (job.toldOfTheLoss)
+            continue;
+        rig.tcp.writes.clear();
+        rig.window.jobs().runPrintJob([&] { rig.link.Transmit(hex("1B 40")); });
+        EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{hex("1B 40")}) << "the next click works";
+        EXPECT_TRUE(rig.prompter.shown.empty());
+    }
+}
 
 } // namespace
 } // namespace zel

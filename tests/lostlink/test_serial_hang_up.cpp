@@ -83,10 +83,12 @@ TEST(SerialHangUp, AnIdlePortEndsAtOnceAndOpensAgainOnceTheDeviceIsBack)
 {
     HangUpRig rig;
     ASSERT_TRUE(rig.answers());
+    EXPECT_TRUE(rig.link.bPortOpen());
 
     rig.printer.hangUpSerial();
     ASSERT_TRUE(rig.portEndsWithin(1000ms)) << "the hung-up port is still watched";
     ASSERT_TRUE(rig.link.lostConnection());
+    EXPECT_FALSE(rig.link.bPortOpen());
     EXPECT_FALSE(rig.link.CommIsBusy());
     EXPECT_EQ(rig.link.InputDataLen(), 0);
     EXPECT_THROW(rig.link.Transmit(hex("1B 40")), ConnectionLost);
@@ -96,6 +98,7 @@ TEST(SerialHangUp, AnIdlePortEndsAtOnceAndOpensAgainOnceTheDeviceIsBack)
     rig.commSetup();
     EXPECT_TRUE(rig.prompter.shown.empty());
     EXPECT_FALSE(rig.link.lostConnection());
+    EXPECT_TRUE(rig.link.bPortOpen());
     EXPECT_TRUE(rig.answers());
 }
 

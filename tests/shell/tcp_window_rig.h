@@ -10,6 +10,13 @@ namespace zel::testing {
 
 struct TcpWindowRig
 {
+    // A connection the printer drops is made again through the link, as in
+    // the program.
+    TcpWindowRig()
+    {
+        tcp.setResetHandler([this] { link.ReconnectAfterReset(); });
+    }
+
     // Connects to the printer listening on 127.0.0.1:`port`, in comm mode 3.
     void connectTo(std::uint16_t port)
     {

@@ -4,6 +4,7 @@
 #include "shell/settings_store.h"
 #include "temporary_config_home.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -177,6 +178,27 @@ TEST_F(CommDialogTest, ModeDialogSelectsTheCurrentModeAndChangesItOnClick)
         again.reject(); // Escape or the window's close: the same as OK
         EXPECT_EQ(scanEnabled, std::vector<bool>{c.scan});
     }
+}
+
+TEST_F(CommDialogTest, ModeDialogTakesTheModeOfTheCheckedOptionHoweverItWasChecked)
+{
+    CommMode mode = CommMode::SerialOnly;
+    zel::ConnectionEditing edits = editing();
+    zel::frmCommDialog dialog(mode, edits, {});
+    dialog.show();
+
+    // Assistive technology toggles the option without a click.
+    QAccessibleInterface *option =
+        QAccessible::queryAccessibleInterface(child<QRadioButton>(&dialog, "optRS232Ether"));
+    ASSERT_NE(option, nullptr);
+    ASSERT_NE(option->actionInterface(), nullptr);
+    option->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(child<QRadioButton>(&dialog, "optRS232Ether")->isChecked());
+    EXPECT_EQ(mode, CommMode::SerialWithEthernet);
+
+    // The program checks one.
+    child<QRadioButton>(&dialog, "optEtherEther")->setChecked(true);
+    EXPECT_EQ(mode, CommMode::Ethernet);
 }
 
 TEST_F(CommDialogTest, ValidSerialOkWritesTheStoreVariablesAndPanels)

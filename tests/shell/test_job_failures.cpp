@@ -1,7 +1,7 @@
 // Whatever a job throws, the click that started it ends with one box, the
 // busy state released and the window ready for the next job: a link error,
 // a CommError of a USB control call, a command builder's invalid_argument, a
-// file-system error, a plain runtime_error.
+// file-system error, a plain runtime_error, a thrown int.
 #include "link/commands.h"
 #include "link/link_error.h"
 #include "shell/job_frame.h"
@@ -57,6 +57,10 @@ std::vector<Failure> failures()
          [] { throw CommError(8012, "The port is not open."); },
          {"The connection to the printer failed.\nThe port is not open.\nUse Comm Setup to connect again.",
           "Printer Link Error", MessageIcon::Exclamation, MessageButtons::Ok}},
+        {"not an exception class",
+         [] { throw 42; },
+         {"The job stopped on an unexpected error.\nAn error of an unknown kind.", "Zel Printer Demo",
+          MessageIcon::Critical, MessageButtons::Ok}},
         {"link",
          [] { throw LinkError("The connection to the printer is closed."); },
          {"The connection to the printer failed.\nThe connection to the printer is closed.\nUse Comm Setup "

@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,10 +124,12 @@ TEST(SystemInfo, AToolWhoseStartThrowsShowsTheBox)
     EXPECT_EQ(prompter.shown[0].text, "System Information Is Unavailable At This Time");
 }
 
-// Runs this one test again as the unprivileged user nobody, which root's
+// Runs the current test again as the unprivileged user nobody, which root's
 // rights would otherwise hide. Skips when that cannot be done here.
-void runAgainAsNobody(const char *testName)
+void runAgainAsNobody()
 {
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString testName = QString(test->test_suite_name()) + "." + test->name();
     const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups",
                                QCoreApplication::applicationFilePath()};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -144,14 +148,14 @@ void runAgainAsNobody(const char *testName)
     QString output;
     if (run("--gtest_list_tests", output) != 0)
         GTEST_SKIP() << "this test cannot run as the user nobody here: " << output.toStdString();
-    EXPECT_EQ(run(QString("--gtest_filter=ProgramStart.") + testName, output), 0) << output.toStdString();
+    EXPECT_EQ(run("--gtest_filter=" + testName, output), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST(ProgramStart, RegistryBehindAFolderWithoutRights)
 {
     if (::geteuid() == 0) {
-        runAgainAsNobody("RegistryBehindAFolderWithoutRights");
+        runAgainAsNobody();
         return;
     }
     QTemporaryDir base;
@@ -161,6 +165,38 @@ TEST(ProgramStart, RegistryBehindAFolderWithoutRights)
     const StartOutcome outcome = startProgram(locked + "/registry");
     ::chmod(QFile::encodeName(locked).constData(), 0700);
     expectStartedAndSystemInfoUnavailable(outcome);
+}
+
+TEST(SystemInfo, ARegistryInAFolderWithoutWriteRightsIsReadAndLeftAsItWas)
+{
+    if (::geteuid() == 0) {
+        runAgainAsNobody();
+        return;
+    }
+    QTemporaryDir base;
+    const std::string folder = (base.path() + "/registry").toStdString();
+    registry::Registry hives(folder);
+    hives.setValue(registry::Root::LocalMachine, msinfoKey, "PATH", registry::Value::string("/bin/msinfo"));
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".lock")
+            std::filesystem::remove(entry.path());
+    const std::set<std::filesystem::path> before{std::filesystem::directory_iterator(folder), {}};
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    std::vector<std::string> started;
+    testing::ScriptedPrompter prompter;
+    StartSysInfo(
+        hives,
+        [&](const std::string &program, const std::vector<std::string> &) {
+            started.push_back(program);
+            return true;
+        },
+        prompter);
+    const std::set<std::filesystem::path> after{std::filesystem::directory_iterator(folder), {}};
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(started, std::vector<std::string>{"/bin/msinfo"});
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    EXPECT_EQ(after, before) << "reading made no file";
 }
 
 } // namespace

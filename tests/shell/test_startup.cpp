@@ -1,8 +1,11 @@
 #include "link/link_error.h"
+#include "shell/connection_editing.h"
 #include "shell_rig.h"
+#include "support/named_pipe.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -106,6 +109,47 @@ TEST(StartUp, EmptyStoreGetsItsDefaultsAndTheLinkUsesThem)
     EXPECT_EQ(opened.lDataBits, 8);
     EXPECT_EQ(opened.dStopBits, 1.0);
     EXPECT_EQ(rig.serial.writes, (std::vector<Bytes>{hex("1B 40"), firmwareQuery}));
+}
+
+TEST(StartUp, ASettingsFileThatIsANamedPipeGivesTheDefaultsAtOnceAndSavingShowsABox)
+{
+    ShellRig rig;
+    const QString folder = rig.configHome.path() + "/Zel/Demos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::filesystem::path pipe = (folder + "/K360Demo.ini").toStdString();
+    ASSERT_TRUE(zel::test::makeNamedPipe(pipe));
+    zel::ConnectionSettings opened;
+    rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+    rig.chooser.pick(CommMode::SerialOnly);
+    {
+        zel::test::PipeWatchdog watchdog(pipe, std::chrono::milliseconds(2000));
+        const auto start = std::chrono::steady_clock::now();
+        rig.window.startUp();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_FALSE(watchdog.finish()) << "start-up waited on the pipe";
+    }
+    EXPECT_EQ(opened.lCommPort, 1);
+    EXPECT_EQ(opened.lBaudRate, 115200);
+    EXPECT_EQ(opened.sParity, "n");
+    EXPECT_EQ(opened.lDataBits, 8);
+    EXPECT_EQ(opened.dStopBits, 1.0);
+    EXPECT_EQ(rig.defs.connection.lHandshake, 1);
+    EXPECT_EQ(rig.defs.connection.sIPAddress, "127.0.0.1");
+    EXPECT_EQ(rig.defs.connection.lTcpPort, 9001);
+    EXPECT_TRUE(rig.prompter.shown.empty());
+
+    rig.prompter.answers = {zel::MessageAnswer::Ok};
+    zel::ConnectionEditing editing{rig.defs.connection, rig.store, rig.prompter, {}};
+    zel::ConnectionSettings confirmed = rig.defs.connection;
+    confirmed.lTcpPort = 9100;
+    {
+        zel::test::PipeWatchdog watchdog(pipe, std::chrono::milliseconds(2000));
+        zel::saveEthernetPage(editing, confirmed);
+        EXPECT_FALSE(watchdog.finish()) << "saving waited on the pipe";
+    }
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].text, "The settings could not be saved to\n" + pipe.string());
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "the pipe is left as it was";
 }
 
 TEST(StartUp, CancelInAFailureBoxEndsTheProgramWithNothingSent)

@@ -1,6 +1,6 @@
 // The virtual printer misbehaving on purpose: it hangs up the serial line or
-// closes a connection at a point in the stream, hangs up and comes back on
-// request, and answers late.
+// closes a connection at a point in the stream or a while after it, hangs up
+// and comes back on request, and answers late.
 #include "loopback_sockets.h"
 #include "raw_terminal.h"
 #include "sim/virtual_printer.h"
@@ -104,6 +104,34 @@ TEST(PrinterFaults, HangUpOverTcpClosesTheConnection)
     testing::LoopbackClient client(printer.tcpPort());
     client.send(b("1B 6D"));
     EXPECT_EQ(testing::waitForEnding(client.descriptor(), 5000ms), testing::Ending::Closed);
+}
+
+TEST(PrinterFaults, ResetsTheConnectionASetTimeAfterTheCommandAndDoesItAgainOnTheNext)
+{
+    const std::vector<Rule> rules = parseRules("on 1D FF silent then after 300ms reset\n"
+                                               "on 1B 76 send 00 then after 20ms close\n");
+    EXPECT_EQ(rules[0].answers[0].after, AfterAnswer::Reset);
+    EXPECT_EQ(rules[0].answers[0].afterDelay, 300ms);
+    EXPECT_EQ(rules[1].answers[0].afterDelay, 20ms);
+    EXPECT_THROW(parseRules("on 1D FF silent then after 300ms"), NotationError);
+
+    PrinterOptions options;
+    options.rules = rules;
+    options.stopAfter = 30s;
+    VirtualPrinter printer(options);
+    printer.start();
+    for (int connection = 1; connection <= 2; ++connection) {
+        SCOPED_TRACE(connection);
+        testing::LoopbackClient client(printer.tcpPort());
+        const auto sent = std::chrono::steady_clock::now();
+        client.send(b("1D FF"));
+        EXPECT_EQ(testing::waitForEnding(client.descriptor(), 5000ms), testing::Ending::Reset);
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms);
+    }
+    // The printer records a reset just after it made it.
+    EXPECT_TRUE(printer.waitUntil(
+        [](const Recording &recording) { return recording.count(PrinterEvent::Kind::ResetByPrinter) == 2; },
+        5000ms));
 }
 
 TEST(PrinterFaults, ALatePrinterAnswersNoEarlierThanItsLateness)

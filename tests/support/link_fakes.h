@@ -26,10 +26,9 @@ public:
     MessageAnswer show(const Message &message) override;
 };
 
-// Thrown by FakeProgramControl::endNow in place of ending the process. Not a
-// std::exception: the job frame turns those into a box, while the real end
-// never comes back to a job at all.
-struct ProgramEnded
+// Thrown by FakeProgramControl::endNow in place of ending the process; the
+// job frame passes it on (see ProgramEnding).
+struct ProgramEnded : ProgramEnding
 {
 };
 

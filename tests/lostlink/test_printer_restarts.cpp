@@ -1,0 +1,229 @@
+// A TCP printer that restarts on the reset command 1D FF: the virtual printer
+// resets the connection 300 ms after it, and the program connects again in
+// the pause that follows the command, so the job goes on. The stream of a
+// whole job equals the stream to a printer that does not restart, spread over
+// the new connections. A printer that resets during an answer wait still ends
+// the job with one box and no new connection inside it.
+#include "link/link_error.h"
+#include "receipts/demo_buttons.h"
+#include "receipts/receipt_buttons.h"
+#include "receipts/two_colour_buttons.h"
+#include "shell/job_frame.h"
+#include "shell/tcp_window_rig.h"
+#include "sim/virtual_printer.h"
+#include "support/bmp_builder.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char *restartsOnReset = "on 1D FF silent then after 300ms reset";
+
+std::size_t occurrences(const Bytes &stream, const Bytes &command)
+{
+    std::size_t count = 0;
+    for (std::size_t at = stream.find(command); at != Bytes::npos; at = stream.find(command, at + 1))
+        ++count;
+    return count;
+}
+
+// The main window on a real TCP link to the virtual printer. Real time runs
+// while the printer owes an answer or a reset it was asked for, and until the
+// program stands connected again after each reset (or, where the job is to
+// end on the loss, has seen it); then every wait moves virtual time over.
+struct RestartRig
+{
+    // `rules` reset the connection after each `resetTrigger`; none: a printer
+    // that does not restart.
+    explicit RestartRig(const std::string &rules = {}, Bytes resetTrigger = hex("1D FF"))
+        : trigger(rules.empty() ? Bytes() : std::move(resetTrigger))
+    {
+        sim::PrinterOptions options;
+        options.rules = sim::standardRules();
+        const std::vector<sim::Rule> extra = sim::parseRules(rules);
+        options.rules.insert(options.rules.begin(), extra.begin(), extra.end());
+        options.stopAfter = 120s;
+        printer = std::make_unique<sim::VirtualPrinter>(options);
+        printer->start();
+        std::filesystem::create_directory(programFolder / "Logo");
+        rig.window.logos().setProgramFolder(programFolder.path().string());
+        rig.connectTo(printer->tcpPort());
+        rig.pump.settled = [this] { return settled(); };
+    }
+
+    bool settled()
+    {
+        const sim::Recording recording = printer->recording();
+        const Bytes received = recording.receivedBytes();
+        // The erase's answer: the byte stays in the input until a later purge.
+        answered = answered || rig.tcp.InputDataLen() > 0;
+        if (occurrences(received, hex("1D 40 31")) > 0 && !answered)
+            return false;
+        const std::size_t resets = trigger.empty() ? 0 : occurrences(received, trigger);
+        if (recording.count(sim::PrinterEvent::Kind::ResetByPrinter) < resets)
+            return false;
+        const bool connectedAgain = recording.count(sim::PrinterEvent::Kind::Connected) == resets + 1 &&
+                                    rig.tcp.State() == SocketState::Connected;
+        return connectedAgain || (endsOnLoss && rig.link.lostConnection());
+    }
+
+    void click(const char *button)
+    {
+        QPushButton *found = rig.window.findChild<QPushButton *>(button);
+        ASSERT_NE(found, nullptr) << button;
+        found->click();
+    }
+
+    // What the printer received from the click on `button`: the program
+    // sends a marker after the job, and the printer has it all once the
+    // marker came.
+    Bytes receivedFrom(const char *button)
+    {
+        const std::size_t before = printer->received().size();
+        click(button);
+        const Bytes marker = "<end of job>";
+        try {
+            rig.link.Transmit(marker);
+        } catch (const LinkError &error) {
+            ADD_FAILURE() << "no link after the job: " << error.what();
+            return printer->received().substr(before);
+        }
+        EXPECT_TRUE(printer->waitUntil(
+            [&](const sim::Recording &recording) { return recording.receivedBytes().ends_with(marker); },
+            10s));
+        const Bytes received = printer->received();
+        return received.substr(before, received.size() - before - marker.size());
+    }
+
+    std::size_t connections() const { return printer->recording().count(sim::PrinterEvent::Kind::Connected); }
+
+    Bytes trigger;
+    bool answered = false;
+    bool endsOnLoss = false;
+    std::unique_ptr<sim::VirtualPrinter> printer;
+    testing::TcpWindowRig rig;
+    test::TempFolder programFolder;
+};
+
+struct TwoColourModel
+{
+    const char *name;
+    bool GlobalDefs::*flag;
+    std::vector<const char *> logoFiles;
+    std::size_t resets; // 1D FF of the legacy colorization off, and of the L410's settings
+};
+
+void PrintTo(const TwoColourModel &model, std::ostream *out)
+{
+    *out << model.name;
+}
+
+class TwoColourLogosOnARestartingPrinter : public ::testing::TestWithParam<TwoColourModel>
+{
+};
+
+// "Download Two-Color Logos" as the operator runs it: erase confirmed.
+Bytes downloadTwoColourLogos(RestartRig &run, const TwoColourModel &model)
+{
+    run.rig.defs.sModelName = model.name;
+    run.rig.defs.*model.flag = true;
+    run.rig.defs.iEraseWaitCount = 5;
+    for (const char *name : model.logoFiles)
+        test::writeFile(run.programFolder / "Logo" / name, std::string(name) + " data");
+    EXPECT_EQ(attachTwoColourButtons(run.rig.window, "libKvBmp-not-needed.so"), 13);
+    run.rig.prompter.answers.push_back(MessageAnswer::Yes);
+    return run.receivedFrom("cmdDownload2C");
+}
+
+TEST_P(TwoColourLogosOnARestartingPrinter, SendsEveryLogoAndSettingAsToAPrinterThatDoesNotRestart)
+{
+    const TwoColourModel &model = GetParam();
+    RestartRig steady;
+    const Bytes expected = downloadTwoColourLogos(steady, model);
+    ASSERT_EQ(steady.connections(), 1u);
+
+    RestartRig restarting(restartsOnReset);
+    const Bytes received = downloadTwoColourLogos(restarting, model);
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(restarting.printer->recording().count(sim::PrinterEvent::Kind::ResetByPrinter), model.resets);
+    EXPECT_EQ(restarting.connections(), model.resets + 1);
+    EXPECT_EQ(restarting.rig.prompter.shown.size(), 1u)
+        << "only the erase warning, no lost connection: " << restarting.rig.prompter.shown.back().text;
+    EXPECT_EQ(restarting.rig.window.statusPanels().panelText(3), "Two Color Logos");
+    EXPECT_FALSE(restarting.rig.busy.busy());
+    EXPECT_FALSE(restarting.rig.link.lostConnection());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TwoColourLogosOnARestartingPrinter,
+    ::testing::Values(
+        TwoColourModel{"K360", &GlobalDefs::bModelK360, {"signature_0.lgo", "Zel Logo Mono65.bmp"}, 1},
+        TwoColourModel{"L410",
+                       &GlobalDefs::bModelL410,
+                       {"Zel Logo Color.lgo", "margin3.lgo", "bankingCoupfix.lgo", "signature_0.lgo",
+                        "Zel Logo Mono65.bmp"},
+                       2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The maintenance button that restarts the printer, then "Products".
+struct Restart
+{
+    const char *button;
+    std::vector<MessageAnswer> answers;
+};
+
+Bytes restartThenProducts(RestartRig &run, const Restart &restart)
+{
+    run.rig.defs.sModelName = "K360";
+    run.rig.defs.bModelK360 = true;
+    EXPECT_EQ(attachReceiptButtons(run.rig.window), 3);
+    run.rig.prompter.answers.assign(restart.answers.begin(), restart.answers.end());
+    run.click(restart.button);
+    return run.receivedFrom("CmdRect");
+}
+
+TEST(PrinterRestarts, AfterResetOrClearErrorTheNextJobPrintsWithoutCommSetup)
+{
+    const Restart restarts[] = {{"cmdResetFirmware", {}}, {"cmdErrorReboot", {MessageAnswer::Yes}}};
+    for (const Restart &restart : restarts) {
+        SCOPED_TRACE(restart.button);
+        RestartRig steady;
+        const Bytes products = restartThenProducts(steady, restart);
+        ASSERT_GT(products.size(), 100u);
+
+        RestartRig restarting(restartsOnReset);
+        EXPECT_EQ(restartThenProducts(restarting, restart), products);
+        EXPECT_EQ(restarting.connections(), 2u);
+        EXPECT_EQ(restarting.rig.prompter.shown.size(), restart.answers.size())
+            << restarting.rig.prompter.shown.back().text;
+        EXPECT_FALSE(restarting.rig.busy.busy());
+    }
+}
+
+TEST(PrinterRestarts, AResetDuringTheDemosPaperStatusWaitEndsTheJobWithOneBoxAndNoNewConnection)
+{
+    RestartRig run("on 1B 76 silent then after 300ms reset", hex("1B 76"));
+    run.endsOnLoss = true;
+    run.rig.defs.sModelName = "K360";
+    run.rig.defs.bModelK360 = true;
+    ASSERT_GT(attachSpeedTestAndDemo(run.rig.window), 0);
+    run.rig.prompter.answers.push_back(MessageAnswer::Ok);
+    run.click("CmdStart1");
+
+    const std::optional<std::string> lost = run.rig.link.lostConnection();
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(run.rig.prompter.shown, std::vector<Message>{connectionLostMessage(*lost)});
+    EXPECT_FALSE(run.rig.busy.busy());
+    // What came with the loss and the job's end has all run: no connection.
+    run.rig.link.letEventsRun();
+    run.rig.link.letEventsRun();
+    EXPECT_EQ(run.connections(), 1u);
+    EXPECT_TRUE(run.rig.link.lostConnection());
+}
+
+} // namespace
+} // namespace zel
