@@ -10,8 +10,9 @@ namespace usb = zel::usb;
 
 namespace {
 
-constexpr DISPID PortOpen = 2, Output = 11, OutBufferCount = 15;
+constexpr DISPID PortOpen = 2, InBufferCount = 3, Output = 11, RThreshold = 12, OutBufferCount = 15;
 constexpr std::int16_t CTS = usb::comEvCTS, CD = usb::comEvCD;
+constexpr HRESULT portAlreadyOpen = code(0x80041F45);
 
 // A flag raised on one thread and awaited on another; raising it also wakes
 // the pump of the apartment given.
@@ -61,6 +62,43 @@ struct Overlap
     }
     void leave() { --inside; }
 };
+
+// The host's apartment, telling when a call has been carried to it.
+class WatchedApartment final : public Apartment
+{
+public:
+    void post(std::function<void()> task) override
+    {
+        inner_.post(std::move(task));
+        posted.raise();
+    }
+    bool pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) override
+    {
+        return inner_.pumpUntil(done, timeout);
+    }
+
+    Signal posted;
+
+private:
+    PumpApartment inner_;
+};
+
+// Waits, inside a handler on the reader's thread, until the reader has been
+// stopped: the port's stop event is set.
+void waitUntilStopped(FakeDevicePort &port)
+{
+    std::unique_lock lock(port.mutex);
+    EXPECT_TRUE(port.changed.wait_for(lock, std::chrono::seconds(20), [&] { return port.stopped; }))
+        << "the reader was never stopped";
+}
+
+// How often the long cases repeat: ZEL_USB_REPEAT, else the default given.
+int repeatCount(int fallback)
+{
+    const char *chosen = std::getenv("ZEL_USB_REPEAT");
+    const int count = chosen ? std::atoi(chosen) : 0;
+    return count > 0 ? count : fallback;
+}
 
 // Waits, inside a handler, until the host's thread runs its apartment: it does
 // while it waits for the reader in a close or an open, and otherwise only
@@ -283,4 +321,253 @@ TEST_F(ReaderDelivery, OutBufferCountIsZeroAfterAnOutputInsideTheBreakEventOfALo
     EXPECT_EQ(control.number(OutBufferCount), 0);
     EXPECT_EQ(sink.outBufferCounts, (std::vector<std::int16_t>{32767, 32767, 3}))
         << "each break event sees the count of the writes in progress, at most 32767";
+}
+
+TEST_F(ReaderDelivery, AnOpenThatWaitedForAReaderWhoseHandlerReopenedAnswersPortAlreadyOpen)
+{
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink); // made outside any apartment: called on the reader
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    const auto apartment = std::make_shared<PumpApartment>();
+    joinApartment(apartment);
+
+    Overlap overlap;
+    Signal closed;
+    sink.onEvent = [&] {
+        overlap.enter();
+        if (!closed.isRaised()) {
+            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+            closed.raise();
+            waitForTheHostToPump(apartment); // the host's open waits for this reader meanwhile
+            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        }
+        overlap.leave();
+    };
+    port->offer("a");
+    ASSERT_TRUE(closed.wait());
+    const Call open = control.put(PortOpen, Variant::ofBool(true));
+    EXPECT_EQ(open.result, DISP_E_EXCEPTION);
+    EXPECT_EQ(open.exception.scode, portAlreadyOpen) << "the handler's open holds";
+    port->deliver("b");
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    const std::vector<std::int16_t> atClose = sink.commEvents;
+    port->offer("c");
+    control.dispatch->Release(); // ends every reader there still is
+    control.dispatch = nullptr;
+    EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
+    EXPECT_EQ(atClose, (std::vector<std::int16_t>{CTS, CD})) << "CD from the handler's reader";
+    EXPECT_EQ(sink.commEvents, atClose) << "nothing after the close";
+}
+
+TEST_F(ReaderDelivery, AnOpenWhoseDeviceSearchLetsAHandlerInStartsOneReaderThatReads)
+{
+    const struct
+    {
+        const char *what;
+        std::vector<bool> handlerSets; // PortOpen, in order
+        HRESULT answered;              // the open that searched
+    } cases[] = {
+        {"the handler opens the port", {true}, portAlreadyOpen},
+        {"the handler opens and closes it", {true, false}, S_OK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Control control;
+        auto port = control.attachFakePort();
+        bool served = false;
+        port->duringSearch = [&] {
+            if (std::exchange(served, true))
+                return; // the handler's own open searches too
+            for (const bool open : c.handlerSets)
+                EXPECT_EQ(control.put(PortOpen, Variant::ofBool(open)).result, S_OK) << open;
+        };
+        const Call open = control.put(PortOpen, Variant::ofBool(true));
+        EXPECT_EQ(open.result, c.answered == S_OK ? S_OK : DISP_E_EXCEPTION);
+        EXPECT_EQ(open.exception.scode, c.answered);
+        EXPECT_EQ(control.number(PortOpen), -1);
+        port->deliver("a");
+        EXPECT_EQ(control.number(InBufferCount), 1) << "one reader reads";
+        EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    }
+}
+
+TEST_F(ReaderDelivery, AHandlerServedDuringTheLastReleaseMayTakeAndDropAReference)
+{
+    for (const bool marshalled : {false, true}) {
+        SCOPED_TRACE(marshalled ? "handler carried to the host's thread" : "handler on the reader's thread");
+        const auto apartment = std::make_shared<WatchedApartment>();
+        if (marshalled)
+            joinApartment(apartment);
+        Control control;
+        EventSink sink(control.dispatch);
+        advise(control.dispatch, &sink);
+        IDispatch *const object = control.dispatch;
+        int destroyed = 0;
+        auto port = control.attachFakePort();
+        port->onDestroyed = [&] { ++destroyed; };
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        Signal entered;
+        sink.onEvent = [&] {
+            entered.raise();
+            if (!marshalled)
+                waitUntilStopped(*port); // the last release has begun
+            IUnknown *again = nullptr;
+            EXPECT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&again)), S_OK);
+            again->Release();
+        };
+        port->offer("a");
+        ASSERT_TRUE(marshalled ? apartment->posted.wait() : entered.wait());
+        control.dispatch->Release(); // the last reference
+        control.dispatch = nullptr;
+        port.reset();
+        EXPECT_TRUE(entered.isRaised());
+        EXPECT_EQ(destroyed, 1) << "the object went, once, within the release";
+        EXPECT_EQ(sink.references, 1u) << "the sink was let go";
+        leaveApartment();
+    }
+}
+
+TEST_F(ReaderDelivery, AHandlerServedDuringTheLastReleaseCannotOpenThePortAgain)
+{
+    for (const bool marshalled : {false, true}) {
+        SCOPED_TRACE(marshalled ? "handler carried to the host's thread" : "handler on the reader's thread");
+        const auto apartment = std::make_shared<WatchedApartment>();
+        if (marshalled)
+            joinApartment(apartment);
+        Control control;
+        EventSink sink(control.dispatch);
+        advise(control.dispatch, &sink);
+        int destroyed = 0;
+        auto port = control.attachFakePort();
+        port->onDestroyed = [&] { ++destroyed; };
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        Signal entered;
+        HRESULT reopened = S_OK;
+        sink.onEvent = [&] {
+            entered.raise();
+            if (!marshalled)
+                waitUntilStopped(*port);
+            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+            reopened = control.put(PortOpen, Variant::ofBool(true)).exception.scode;
+        };
+        port->offer("a");
+        ASSERT_TRUE(marshalled ? apartment->posted.wait() : entered.wait());
+        control.dispatch->Release(); // the last reference; the handler still calls through it
+        control.dispatch = nullptr;
+        port.reset();
+        EXPECT_EQ(reopened, E_UNEXPECTED) << "the object is going";
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS}));
+        leaveApartment();
+    }
+}
+
+TEST_F(ReaderDelivery, AHandlerThatClosesOpensClosesAndOpensLeavesOneReaderThatDelivers)
+{
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink);
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    Overlap overlap;
+    Signal done;
+    sink.onEvent = [&] {
+        overlap.enter();
+        if (!done.isRaised()) {
+            for (const bool open : {false, true, false, true}) {
+                EXPECT_EQ(control.put(PortOpen, Variant::ofBool(open)).result, S_OK) << open;
+                // Time for the new reader to start waiting for this one, so that
+                // the next close finds it waiting; nothing tells when it does.
+                std::this_thread::sleep_for(std::chrono::milliseconds(open ? 20 : 0));
+            }
+            done.raise();
+        }
+        overlap.leave();
+    };
+    port->offer("a");
+    ASSERT_TRUE(done.wait()) << "the handler's second close never returned";
+    port->deliver("b");
+    EXPECT_EQ(overlap.most, 1);
+    EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS, CD}));
+    {
+        const std::lock_guard lock(port->mutex);
+        EXPECT_EQ(port->pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(10)}))
+            << "only the last reader's pause after its read: the stopped one left without one";
+    }
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+}
+
+TEST_F(ReaderDelivery, ACloseThatWaitedForAReaderWhoseHandlerReopenedLeavesThePipesOpen)
+{
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink);
+    auto port = control.attachFakePort();
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    Signal entered;
+    sink.onEvent = [&] {
+        if (entered.isRaised())
+            return;
+        entered.raise();
+        waitUntilStopped(*port); // the host's close waits for this reader
+        EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    };
+    port->offer("a");
+    ASSERT_TRUE(entered.wait());
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    EXPECT_EQ(control.number(PortOpen), -1) << "opened again by the handler";
+    {
+        const std::lock_guard lock(port->mutex);
+        EXPECT_TRUE(port->readOpen && port->writeOpen) << "the pipes belong to the handler's open";
+    }
+    port->deliver("b");
+    EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS, CD}));
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+}
+
+TEST_F(ReaderDelivery, EveryReopenDeliversWhatArrivesAfterIt)
+{
+    Control control;
+    EventSink sink(control.dispatch);
+    EventConnection connection(control.dispatch, &sink); // made outside any apartment: called on the reader
+    auto port = control.attachFakePort();
+    control.put(RThreshold, Variant::ofShort(1));
+    const auto apartment = std::make_shared<PumpApartment>();
+    joinApartment(apartment);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int receives = 0;
+    unsigned step = 0;
+    sink.onEvent = [&] {
+        if (sink.commEvents.back() != usb::comEvReceive)
+            return;
+        {
+            const std::lock_guard lock(mutex);
+            ++receives;
+            changed.notify_all();
+        }
+        // A short pause of varying length, so that the host's close meets the handler at varying points.
+        std::this_thread::sleep_for(std::chrono::microseconds(step++ * 7919u % 300u));
+    };
+    auto received = [&](int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return receives >= count; });
+    };
+    const int cycles = repeatCount(20);
+    for (int cycle = 0, expected = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        port->offer("a");
+        ASSERT_TRUE(received(++expected));
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK); // while the handler runs
+        control.put(InBufferCount, Variant::ofShort(0));
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        port->offer("b");
+        ASSERT_TRUE(received(++expected)) << "the reopened port delivered nothing";
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+        control.put(InBufferCount, Variant::ofShort(0));
+    }
 }
