@@ -85,11 +85,13 @@ std::unique_ptr<UsbDispatchControl> UsbDispatchControl::createByClassId()
     IDispatch *dispatch = nullptr;
     const HRESULT result =
         CoCreateInstance(usb::CLSID_UsbComm, nullptr, IID_IDispatch, reinterpret_cast<void **>(&dispatch));
-    return std::unique_ptr<UsbDispatchControl>(new UsbDispatchControl(
-        SUCCEEDED(result) ? dispatch : nullptr, result, SUCCEEDED(result) ? std::string() : takeErrorDescription()));
+    return std::unique_ptr<UsbDispatchControl>(
+        new UsbDispatchControl(SUCCEEDED(result) ? dispatch : nullptr, result,
+                               SUCCEEDED(result) ? std::string() : takeErrorDescription()));
 }
 
-UsbDispatchControl::UsbDispatchControl(IDispatch *dispatch, std::int32_t creationResult, std::string creationDetail)
+UsbDispatchControl::UsbDispatchControl(IDispatch *dispatch, std::int32_t creationResult,
+                                       std::string creationDetail)
     : dispatch_(dispatch), creationResult_(creationResult), creationDetail_(std::move(creationDetail))
 {}
 

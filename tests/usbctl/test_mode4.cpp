@@ -64,8 +64,9 @@ bool changeRegistration(PrinterOnFakeNode &rig, UsbRegistration registration)
     }
     if (registration == UsbRegistration::LibraryMissing)
         registry::Registry(rig.hive.folder())
-            .setValue(registry::Root::ClassesRoot, "CLSID\\{BE8F8F0D-7214-11D6-A9FB-00D0B7A01BA4}\\InprocServer32",
-                      "", registry::Value::string(rig.printerRoot.path().toStdString() + "/libZelUsb.so"));
+            .setValue(registry::Root::ClassesRoot,
+                      "CLSID\\{BE8F8F0D-7214-11D6-A9FB-00D0B7A01BA4}\\InprocServer32", "",
+                      registry::Value::string(rig.printerRoot.path().toStdString() + "/libZelUsb.so"));
     if (registration == UsbRegistration::HiveMalformed)
         std::ofstream(rig.hive.folder() / "classes.reg", std::ios::app) << "Stray=1\n";
     return registration == UsbRegistration::Registered;
@@ -202,14 +203,17 @@ TEST(Mode4, WithoutAControlUsbModeSaysWhyOnceThenGivesItsFailureBox)
         ProgramRig rig(CommMode::Usb, false, c.registration);
         ASSERT_EQ(rig.usb1->dispatch(), nullptr);
         int failureBoxes = 0; // OK to the first, which retries; Cancel to the second
-        rig.prompter.cancels = [&](const Message &box) { return box == usbFailureMessage() && ++failureBoxes == 2; };
+        rig.prompter.cancels = [&](const Message &box) {
+            return box == usbFailureMessage() && ++failureBoxes == 2;
+        };
         EXPECT_THROW(rig.window.startUp(), ProgramEnded);
         ASSERT_EQ(rig.prompter.shown.size(), 3u);
         const Message &why = rig.prompter.shown[0];
         EXPECT_EQ(why.title, "USB Control Not Available");
         EXPECT_NE(why.text.find(c.reason), std::string::npos) << why.text;
         if (c.registration == UsbRegistration::HiveMalformed) {
-            EXPECT_NE(why.text.find("classes.reg: value without type on line "), std::string::npos) << why.text;
+            EXPECT_NE(why.text.find("classes.reg: value without type on line "), std::string::npos)
+                << why.text;
         }
         EXPECT_NE(why.text.find("\nzel-regsvr /path/to/libZelUsb.so\n"), std::string::npos) << why.text;
         EXPECT_EQ(why.buttons, MessageButtons::Ok);
