@@ -4,6 +4,8 @@
 #include "control_fixture.h"
 #include "registered_control.h"
 
+#include <optional>
+
 using namespace zel::com;
 using namespace zel::test;
 namespace usb = zel::usb;
@@ -125,6 +127,18 @@ void advise(IDispatch *control, IUnknown *sink)
     container->Release();
 }
 
+// A control open on a fake printer, with a sink connected outside any
+// apartment, so that its handler runs on the reader's thread.
+struct HandlerOnTheReader
+{
+    HandlerOnTheReader() { EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK); }
+
+    Control control;
+    EventSink sink{control.dispatch};
+    std::optional<EventConnection> connection{std::in_place, control.dispatch, &sink};
+    std::shared_ptr<FakeDevicePort> port = control.attachFakePort();
+};
+
 class ReaderDelivery : public RegisteredControlSuite
 {
 protected:
@@ -184,11 +198,8 @@ TEST_F(ReaderDelivery, TheLastReleaseInsideAHandlerEndsOnceTheReaderHasEnded)
 
 TEST_F(ReaderDelivery, ACloseFromTheHostWaitsForTheHandlerOnTheReaderAndNothingFollowsIt)
 {
-    Control control;
-    EventSink sink(control.dispatch);
-    EventConnection connection(control.dispatch, &sink); // made outside any apartment: called on the reader
-    auto port = control.attachFakePort();
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
     const auto apartment = std::make_shared<PumpApartment>();
     joinApartment(apartment);
 
@@ -275,11 +286,8 @@ TEST_F(ReaderDelivery, ACloseInsideAHandlerEndsTheEventsAndTheReadersUseOfThePip
 
 TEST_F(ReaderDelivery, AReopenRightAfterACloseInsideAHandlerWaitsForTheClosedReader)
 {
-    Control control;
-    EventSink sink(control.dispatch);
-    EventConnection connection(control.dispatch, &sink);
-    auto port = control.attachFakePort();
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
     const auto apartment = std::make_shared<PumpApartment>();
     joinApartment(apartment);
 
@@ -325,11 +333,8 @@ TEST_F(ReaderDelivery, OutBufferCountIsZeroAfterAnOutputInsideTheBreakEventOfALo
 
 TEST_F(ReaderDelivery, AnOpenThatWaitedForAReaderWhoseHandlerReopenedAnswersPortAlreadyOpen)
 {
-    Control control;
-    EventSink sink(control.dispatch);
-    EventConnection connection(control.dispatch, &sink); // made outside any apartment: called on the reader
-    auto port = control.attachFakePort();
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
     const auto apartment = std::make_shared<PumpApartment>();
     joinApartment(apartment);
 
@@ -354,7 +359,8 @@ TEST_F(ReaderDelivery, AnOpenThatWaitedForAReaderWhoseHandlerReopenedAnswersPort
     ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
     const std::vector<std::int16_t> atClose = sink.commEvents;
     port->offer("c");
-    control.dispatch->Release(); // ends every reader there still is
+    connection.reset();
+    control.dispatch->Release(); // the last reference: the object goes, with every reader there still is
     control.dispatch = nullptr;
     EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
     EXPECT_EQ(atClose, (std::vector<std::int16_t>{CTS, CD})) << "CD from the handler's reader";
@@ -393,84 +399,64 @@ TEST_F(ReaderDelivery, AnOpenWhoseDeviceSearchLetsAHandlerInStartsOneReaderThatR
     }
 }
 
-TEST_F(ReaderDelivery, AHandlerServedDuringTheLastReleaseMayTakeAndDropAReference)
+TEST_F(ReaderDelivery, AHandlerServedDuringTheLastReleaseLeavesTheObjectToGoOnce)
 {
-    for (const bool marshalled : {false, true}) {
-        SCOPED_TRACE(marshalled ? "handler carried to the host's thread" : "handler on the reader's thread");
-        const auto apartment = std::make_shared<WatchedApartment>();
-        if (marshalled)
-            joinApartment(apartment);
-        Control control;
-        EventSink sink(control.dispatch);
-        advise(control.dispatch, &sink);
-        IDispatch *const object = control.dispatch;
-        int destroyed = 0;
-        auto port = control.attachFakePort();
-        port->onDestroyed = [&] { ++destroyed; };
-        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
-        Signal entered;
-        sink.onEvent = [&] {
-            entered.raise();
-            if (!marshalled)
-                waitUntilStopped(*port); // the last release has begun
-            IUnknown *again = nullptr;
-            EXPECT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&again)), S_OK);
-            again->Release();
-        };
-        port->offer("a");
-        ASSERT_TRUE(marshalled ? apartment->posted.wait() : entered.wait());
-        control.dispatch->Release(); // the last reference
-        control.dispatch = nullptr;
-        port.reset();
-        EXPECT_TRUE(entered.isRaised());
-        EXPECT_EQ(destroyed, 1) << "the object went, once, within the release";
-        EXPECT_EQ(sink.references, 1u) << "the sink was let go";
-        leaveApartment();
-    }
-}
-
-TEST_F(ReaderDelivery, AHandlerServedDuringTheLastReleaseCannotOpenThePortAgain)
-{
-    for (const bool marshalled : {false, true}) {
-        SCOPED_TRACE(marshalled ? "handler carried to the host's thread" : "handler on the reader's thread");
-        const auto apartment = std::make_shared<WatchedApartment>();
-        if (marshalled)
-            joinApartment(apartment);
-        Control control;
-        EventSink sink(control.dispatch);
-        advise(control.dispatch, &sink);
-        int destroyed = 0;
-        auto port = control.attachFakePort();
-        port->onDestroyed = [&] { ++destroyed; };
-        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
-        Signal entered;
-        HRESULT reopened = S_OK;
-        sink.onEvent = [&] {
-            entered.raise();
-            if (!marshalled)
-                waitUntilStopped(*port);
-            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
-            reopened = control.put(PortOpen, Variant::ofBool(true)).exception.scode;
-        };
-        port->offer("a");
-        ASSERT_TRUE(marshalled ? apartment->posted.wait() : entered.wait());
-        control.dispatch->Release(); // the last reference; the handler still calls through it
-        control.dispatch = nullptr;
-        port.reset();
-        EXPECT_EQ(reopened, E_UNEXPECTED) << "the object is going";
-        EXPECT_EQ(destroyed, 1);
-        EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS}));
-        leaveApartment();
-    }
+    const struct
+    {
+        const char *what;
+        std::function<void(Control &)> handlerDoes; // through the object the host lets go
+    } handlers[] = {
+        {"takes and drops a reference",
+         [](Control &control) {
+             IUnknown *again = nullptr;
+             EXPECT_EQ(control.dispatch->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&again)), S_OK);
+             again->Release();
+         }},
+        {"closes and opens the port",
+         [](Control &control) {
+             EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+             EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).exception.scode, E_UNEXPECTED)
+                 << "the object is going";
+         }},
+    };
+    for (const auto &handler : handlers)
+        for (const bool marshalled : {false, true}) {
+            SCOPED_TRACE(handler.what);
+            SCOPED_TRACE(marshalled ? "handler carried to the host's thread" : "handler on the reader's thread");
+            const auto apartment = std::make_shared<WatchedApartment>();
+            if (marshalled)
+                joinApartment(apartment);
+            Control control;
+            EventSink sink(control.dispatch);
+            advise(control.dispatch, &sink);
+            int destroyed = 0;
+            auto port = control.attachFakePort();
+            port->onDestroyed = [&] { ++destroyed; };
+            ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+            Signal entered;
+            sink.onEvent = [&] {
+                entered.raise();
+                if (!marshalled)
+                    waitUntilStopped(*port); // the last release has begun
+                handler.handlerDoes(control);
+            };
+            port->offer("a");
+            ASSERT_TRUE(marshalled ? apartment->posted.wait() : entered.wait());
+            control.dispatch->Release(); // the last reference
+            control.dispatch = nullptr;
+            port.reset();
+            EXPECT_TRUE(entered.isRaised());
+            EXPECT_EQ(destroyed, 1) << "the object went, once, within the release";
+            EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS}));
+            EXPECT_EQ(sink.references, 1u) << "the sink was let go";
+            leaveApartment();
+        }
 }
 
 TEST_F(ReaderDelivery, AHandlerThatClosesOpensClosesAndOpensLeavesOneReaderThatDelivers)
 {
-    Control control;
-    EventSink sink(control.dispatch);
-    EventConnection connection(control.dispatch, &sink);
-    auto port = control.attachFakePort();
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
     Overlap overlap;
     Signal done;
     sink.onEvent = [&] {
@@ -501,11 +487,8 @@ TEST_F(ReaderDelivery, AHandlerThatClosesOpensClosesAndOpensLeavesOneReaderThatD
 
 TEST_F(ReaderDelivery, ACloseThatWaitedForAReaderWhoseHandlerReopenedLeavesThePipesOpen)
 {
-    Control control;
-    EventSink sink(control.dispatch);
-    EventConnection connection(control.dispatch, &sink);
-    auto port = control.attachFakePort();
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
     Signal entered;
     sink.onEvent = [&] {
         if (entered.isRaised())
@@ -529,10 +512,8 @@ TEST_F(ReaderDelivery, ACloseThatWaitedForAReaderWhoseHandlerReopenedLeavesThePi
 
 TEST_F(ReaderDelivery, EveryReopenDeliversWhatArrivesAfterIt)
 {
-    Control control;
-    EventSink sink(control.dispatch);
-    EventConnection connection(control.dispatch, &sink); // made outside any apartment: called on the reader
-    auto port = control.attachFakePort();
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
     control.put(RThreshold, Variant::ofShort(1));
     const auto apartment = std::make_shared<PumpApartment>();
     joinApartment(apartment);
@@ -556,6 +537,7 @@ TEST_F(ReaderDelivery, EveryReopenDeliversWhatArrivesAfterIt)
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(20), [&] { return receives >= count; });
     };
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
     const int cycles = repeatCount(20);
     for (int cycle = 0, expected = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE(cycle);
