@@ -286,29 +286,53 @@ TEST_F(ReaderDelivery, ACloseInsideAHandlerEndsTheEventsAndTheReadersUseOfThePip
 
 TEST_F(ReaderDelivery, AReopenRightAfterACloseInsideAHandlerWaitsForTheClosedReader)
 {
-    HandlerOnTheReader rig;
-    auto &[control, sink, connection, port] = rig;
-    const auto apartment = std::make_shared<PumpApartment>();
-    joinApartment(apartment);
-
-    Overlap overlap;
-    Signal closed;
-    sink.onEvent = [&] {
-        overlap.enter();
-        if (!closed.isRaised()) {
-            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
-            closed.raise();
-            waitForTheHostToPump(apartment); // the host reopens meanwhile
-        }
-        overlap.leave();
+    const struct
+    {
+        const char *what;
+        bool handlerReopens; // after the host's open has begun to wait for the closed reader
+        HRESULT hostsOpen;
+    } cases[] = {
+        {"the host reopens", false, S_OK},
+        {"the handler reopens first: the waiting open answers Port already open", true, portAlreadyOpen},
     };
-    port->offer("a");
-    ASSERT_TRUE(closed.wait());
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
-    port->deliver("b");
-    EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
-    EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS, CD}));
-    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerOnTheReader rig;
+        auto &[control, sink, connection, port] = rig;
+        const auto apartment = std::make_shared<PumpApartment>();
+        joinApartment(apartment);
+
+        Overlap overlap;
+        Signal closed;
+        sink.onEvent = [&] {
+            overlap.enter();
+            if (!closed.isRaised()) {
+                EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+                closed.raise();
+                waitForTheHostToPump(apartment); // the host's open waits for this reader meanwhile
+                if (c.handlerReopens) {
+                    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+                }
+            }
+            overlap.leave();
+        };
+        port->offer("a");
+        ASSERT_TRUE(closed.wait());
+        const Call open = control.put(PortOpen, Variant::ofBool(true));
+        EXPECT_EQ(open.result, c.hostsOpen == S_OK ? S_OK : DISP_E_EXCEPTION);
+        EXPECT_EQ(open.exception.scode, c.hostsOpen);
+        port->deliver("b");
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+        const std::vector<std::int16_t> atClose = sink.commEvents;
+        port->offer("c");
+        connection.reset();
+        control.dispatch->Release(); // the last reference: the object goes, with every reader there still is
+        control.dispatch = nullptr;
+        EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
+        EXPECT_EQ(atClose, (std::vector<std::int16_t>{CTS, CD})) << "CD from the reopened port's reader";
+        EXPECT_EQ(sink.commEvents, atClose) << "nothing after the close";
+        leaveApartment();
+    }
 }
 
 TEST_F(ReaderDelivery, OutBufferCountIsZeroAfterAnOutputInsideTheBreakEventOfALongOne)
@@ -329,42 +353,6 @@ TEST_F(ReaderDelivery, OutBufferCountIsZeroAfterAnOutputInsideTheBreakEventOfALo
     EXPECT_EQ(control.number(OutBufferCount), 0);
     EXPECT_EQ(sink.outBufferCounts, (std::vector<std::int16_t>{32767, 32767, 3}))
         << "each break event sees the count of the writes in progress, at most 32767";
-}
-
-TEST_F(ReaderDelivery, AnOpenThatWaitedForAReaderWhoseHandlerReopenedAnswersPortAlreadyOpen)
-{
-    HandlerOnTheReader rig;
-    auto &[control, sink, connection, port] = rig;
-    const auto apartment = std::make_shared<PumpApartment>();
-    joinApartment(apartment);
-
-    Overlap overlap;
-    Signal closed;
-    sink.onEvent = [&] {
-        overlap.enter();
-        if (!closed.isRaised()) {
-            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
-            closed.raise();
-            waitForTheHostToPump(apartment); // the host's open waits for this reader meanwhile
-            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
-        }
-        overlap.leave();
-    };
-    port->offer("a");
-    ASSERT_TRUE(closed.wait());
-    const Call open = control.put(PortOpen, Variant::ofBool(true));
-    EXPECT_EQ(open.result, DISP_E_EXCEPTION);
-    EXPECT_EQ(open.exception.scode, portAlreadyOpen) << "the handler's open holds";
-    port->deliver("b");
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
-    const std::vector<std::int16_t> atClose = sink.commEvents;
-    port->offer("c");
-    connection.reset();
-    control.dispatch->Release(); // the last reference: the object goes, with every reader there still is
-    control.dispatch = nullptr;
-    EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
-    EXPECT_EQ(atClose, (std::vector<std::int16_t>{CTS, CD})) << "CD from the handler's reader";
-    EXPECT_EQ(sink.commEvents, atClose) << "nothing after the close";
 }
 
 TEST_F(ReaderDelivery, AnOpenWhoseDeviceSearchLetsAHandlerInStartsOneReaderThatReads)
@@ -409,7 +397,8 @@ TEST_F(ReaderDelivery, AHandlerServedDuringTheLastReleaseLeavesTheObjectToGoOnce
         {"takes and drops a reference",
          [](Control &control) {
              IUnknown *again = nullptr;
-             EXPECT_EQ(control.dispatch->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&again)), S_OK);
+             EXPECT_EQ(control.dispatch->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&again)),
+                       S_OK);
              again->Release();
          }},
         {"closes and opens the port",
@@ -422,7 +411,8 @@ TEST_F(ReaderDelivery, AHandlerServedDuringTheLastReleaseLeavesTheObjectToGoOnce
     for (const auto &handler : handlers)
         for (const bool marshalled : {false, true}) {
             SCOPED_TRACE(handler.what);
-            SCOPED_TRACE(marshalled ? "handler carried to the host's thread" : "handler on the reader's thread");
+            SCOPED_TRACE(marshalled ? "handler carried to the host's thread"
+                                    : "handler on the reader's thread");
             const auto apartment = std::make_shared<WatchedApartment>();
             if (marshalled)
                 joinApartment(apartment);
