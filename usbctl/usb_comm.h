@@ -161,8 +161,8 @@ private:
     // The running reader, and the stopped ones not yet joined. A stopped
     // reader whose OnComm call the stopping thread is serving cannot be
     // waited for there; it ends by itself once that call returns. The open
-    // flag, the running reader and the port's stop event change together,
-    // under readersLock_.
+    // flag and the running reader change together under readersLock_, and a
+    // reader's stop sets the port's stop event under it too.
     std::mutex readersLock_;
     std::condition_variable readerEnded_;
     std::shared_ptr<Reader> reader_;
