@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace zel::usb {
 
@@ -11,15 +12,10 @@ namespace {
 
 const char *const settingsKey = "Software\\Quelto\\KvUsb";
 
-std::string stringSetting(const char *name)
+std::string stringSetting(const registry::Hive &hive, const char *name)
 {
-    try {
-        const auto value = registry::Registry::forCurrentUser().value(registry::Root::CurrentUser, settingsKey, name);
-        if (value && value->type == registry::ValueType::String)
-            return value->data;
-    } catch (const registry::RegistryError &) {
-    }
-    return {};
+    const auto value = hive.value(settingsKey, name);
+    return value && value->type == registry::ValueType::String ? value->data : std::string();
 }
 
 } // namespace
@@ -47,9 +43,18 @@ std::vector<std::uint16_t> parseVendorIds(const std::string &text)
 PortSettings readPortSettings()
 {
     PortSettings settings;
-    if (const std::string root = stringSetting("DeviceRoot"); !root.empty() && root.front() == '/')
+    registry::Hive hive;
+    try {
+        hive = registry::Registry::forCurrentUser().read(registry::Root::CurrentUser);
+    } catch (const registry::RegistryError &error) {
+        settings.unreadable =
+            std::string("The settings under Software\\Quelto\\KvUsb were not read: ") + error.what();
+        std::fprintf(stderr, "ZelUsb: %s\n", settings.unreadable.c_str());
+        return settings;
+    }
+    if (const std::string root = stringSetting(hive, "DeviceRoot"); !root.empty() && root.front() == '/')
         settings.deviceRoot = root;
-    settings.vendorIds = parseVendorIds(stringSetting("VendorIds"));
+    settings.vendorIds = parseVendorIds(stringSetting(hive, "VendorIds"));
     return settings;
 }
 

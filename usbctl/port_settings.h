@@ -5,6 +5,8 @@
 //   "VendorIds"   USB vendor ids, in hexadecimal, separated by commas or blanks,
 //                 whose vendor-specific printer interface the second interface
 //                 class stands for (none when missing)
+// A user hive that cannot be read gives the defaults; why (its file and line)
+// is written to standard error and kept for the device search's failure box.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@ struct PortSettings
 {
     std::filesystem::path deviceRoot = "/";
     std::vector<std::uint16_t> vendorIds;
+    std::string unreadable; // why the settings were not read; empty when they were
 };
 
 PortSettings readPortSettings();

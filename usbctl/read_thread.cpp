@@ -82,7 +82,9 @@ void UsbComm::pause(Reader &reader, std::chrono::milliseconds duration)
 }
 
 // A reader started while a stopped one still delivered an OnComm call waits
-// until that one has ended, or until it is stopped itself.
+// until that one has ended, or until it is stopped itself. Then no stopped
+// reader is left to need the stop event, and the reader clears it: a close
+// made while the open that started it searched the device set it again.
 void UsbComm::waitForPredecessors(Reader &reader)
 {
     std::unique_lock lock(readersLock_);
@@ -92,6 +94,8 @@ void UsbComm::waitForPredecessors(Reader &reader)
                            [](const std::shared_ptr<Reader> &before) { return before->ended; });
     });
     reader.waitsFor.clear();
+    if (!reader.m_KillTheReadThread)
+        port_->ClearStopEvent();
 }
 
 void UsbComm::ReadThreadFunction(Reader &reader)

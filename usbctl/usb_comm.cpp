@@ -116,7 +116,7 @@ ULONG UsbComm::AddRef()
 ULONG UsbComm::Release()
 {
     const ULONG left = --references_;
-    if (left == 0)
+    if (left == 0 && !destroying_.exchange(true))
         releaseLast();
     return left;
 }
@@ -126,7 +126,7 @@ ULONG UsbComm::Release()
 // deletes the object when it ends, so nothing it still uses goes before.
 void UsbComm::releaseLast()
 {
-    stopReader();
+    stopReader(false);
     finishRetiredReaders();
     {
         const std::lock_guard lock(readersLock_);
@@ -160,8 +160,9 @@ HRESULT UsbComm::openPort()
 {
     if (open_)
         return PassErrorInfo(idsPortAlreadyOpen);
-    // A reader stopped by an earlier close may still be ending; the stop
-    // event it watches is cleared only once it has.
+    // A reader stopped by an earlier close may still be ending. Handlers run
+    // during this wait and during the boxes of the device search, so the
+    // reader's start looks again whether the port may still be opened.
     finishRetiredReaders();
     port_->ClearStopEvent();
     if (!port_->OpenWritePipe())
@@ -170,26 +171,35 @@ HRESULT UsbComm::openPort()
         port_->CloseWritePipe();
         return S_OK;
     }
-    if (!startReader()) {
+    const ReaderStart started = startReader();
+    if (started == ReaderStart::Started)
+        return S_OK;
+    if (started == ReaderStart::AlreadyOpen) // by a handler served meanwhile; the pipes are its own
+        return PassErrorInfo(idsPortAlreadyOpen);
+    if (started == ReaderStart::Failed)
         showMessageBox({"KvUsb - put_PortOpen", "Unable to start read thread.", MessageIcon::Information,
                         MessageButtons::Ok});
-        port_->CloseWritePipe();
-        port_->CloseReadPipe();
-        return S_OK;
-    }
-    return S_OK;
+    port_->CloseWritePipe();
+    port_->CloseReadPipe();
+    // Refused: the open came from a handler served during the last release.
+    return started == ReaderStart::Refused ? E_UNEXPECTED : S_OK;
 }
 
-// Starts the reader and sets the open flag; false when the thread or its
-// buffer cannot be had. A stopped reader still running here is one whose
-// OnComm call this thread serves: the new reader waits until it has ended, so
-// one reader at a time reads and delivers.
-bool UsbComm::startReader()
+// Starts the reader and sets the open flag, unless the port was opened
+// meanwhile (a live reader is never replaced) or the object is being
+// destroyed. A stopped reader still running here is one whose OnComm call
+// this thread serves: the new reader waits until it has ended, so one reader
+// at a time reads and delivers.
+UsbComm::ReaderStart UsbComm::startReader()
 {
     try {
         auto reader = std::make_shared<Reader>();
         reader->buffer.assign(readSize + 1, 0);
         const std::lock_guard lock(readersLock_);
+        if (open_ || reader_)
+            return ReaderStart::AlreadyOpen;
+        if (destroying_)
+            return ReaderStart::Refused;
         reader->waitsFor = retiredReaders_;
         reader->thread = std::thread([this, reader] {
             ReadThreadFunction(*reader);
@@ -199,18 +209,16 @@ bool UsbComm::startReader()
         reader->id = reader->thread.get_id();
         reader_ = std::move(reader);
         open_ = 1;
-        return true;
+        return ReaderStart::Started;
     } catch (const std::exception &) { // no thread, or no memory for its buffer
-        return false;
+        return ReaderStart::Failed;
     }
 }
 
 HRESULT UsbComm::closePort()
 {
-    if (!open_)
+    if (!stopReader(true))
         return PassErrorInfo(idsDeviceNotOpen);
-    open_ = 0;
-    stopReader();
     finishRetiredReaders();
     // An open made while this close waited owns the pipes now.
     if (!open_) {
@@ -220,18 +228,27 @@ HRESULT UsbComm::closePort()
     return S_OK;
 }
 
-void UsbComm::stopReader()
+// Stops the running reader: its stop request, and the port's stop event that
+// ends the read it waits in. A close clears the open flag in the same step,
+// so that no open made meanwhile on another thread sees the port closed with
+// the old reader still in place; false when the port was not open.
+bool UsbComm::stopReader(bool closing)
 {
     {
         const std::lock_guard lock(readersLock_);
+        if (closing && !open_)
+            return false;
+        if (closing)
+            open_ = 0;
         if (!reader_)
-            return;
+            return true;
         reader_->m_KillTheReadThread = 1;
         retiredReaders_.push_back(std::move(reader_));
+        port_->SetStopEvent();
     }
     readerEnded_.notify_all(); // a reader still waiting for its predecessors looks again
-    port_->SetStopEvent();
     debugTrace("m_KillTheReadThread = TRUE");
+    return true;
 }
 
 // Waits until every stopped reader has ended, except those whose OnComm call

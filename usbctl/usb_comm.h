@@ -111,11 +111,14 @@ private:
         std::vector<std::uint8_t> buffer;              // what each read fills
     };
 
+    // What came of starting a reader.
+    enum class ReaderStart { Started, AlreadyOpen, Refused, Failed };
+
     void releaseLast();
     HRESULT openPort();
     HRESULT closePort();
-    bool startReader();
-    void stopReader();
+    ReaderStart startReader();
+    bool stopReader(bool closing);
     void finishRetiredReaders();
     bool endReader(Reader &reader);
     void waitForPredecessors(Reader &reader);
@@ -130,6 +133,10 @@ private:
 
     ModuleUse moduleUse_;
     std::atomic<com::ULONG> references_{1};
+    // Set by the release that took the count to zero. References taken and
+    // dropped while the object is destroyed (by a handler served meanwhile)
+    // end nothing, and no reader starts any more.
+    std::atomic<bool> destroying_{false};
 
     std::atomic<std::int32_t> open_{0};
     std::atomic<std::int16_t> inBufferSize_{1000};
@@ -153,7 +160,9 @@ private:
 
     // The running reader, and the stopped ones not yet joined. A stopped
     // reader whose OnComm call the stopping thread is serving cannot be
-    // waited for there; it ends by itself once that call returns.
+    // waited for there; it ends by itself once that call returns. The open
+    // flag and the running reader change together under readersLock_, and a
+    // reader's stop sets the port's stop event under it too.
     std::mutex readersLock_;
     std::condition_variable readerEnded_;
     std::shared_ptr<Reader> reader_;

@@ -13,7 +13,7 @@ std::shared_ptr<UsbDevicePort> makeUsbDevicePort()
     const PortSettings settings = readPortSettings();
     auto backend = std::make_shared<ClassRouter>(std::make_shared<KernelNodeBackend>(settings.deviceRoot),
                                                  std::make_shared<LibusbBackend>(settings.vendorIds));
-    return std::make_shared<CUsbPort>(std::move(backend));
+    return std::make_shared<CUsbPort>(std::move(backend), UsbPortOptions{}, settings.unreadable);
 }
 
 } // namespace zel::usb

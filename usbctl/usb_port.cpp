@@ -39,9 +39,11 @@ TimeoutRecord readPipeTimeouts()
     return record;
 }
 
-CUsbPort::CUsbPort(std::shared_ptr<DeviceBackend> backend, UsbPortOptions options)
+CUsbPort::CUsbPort(std::shared_ptr<DeviceBackend> backend, UsbPortOptions options,
+                   std::string unreadableSettings)
     : backend_(std::move(backend)), options_(std::move(options)),
-      readMutex_("KvUsbReadMutex", options_.lockFolder), writeMutex_("KvUsbWriteMutex", options_.lockFolder)
+      unreadableSettings_(std::move(unreadableSettings)), readMutex_("KvUsbReadMutex", options_.lockFolder),
+      writeMutex_("KvUsbWriteMutex", options_.lockFolder)
 {
     if (const int error = readMutex_.creationError() ? readMutex_.creationError() : writeMutex_.creationError())
         ShowLastError("KvUsb - CUsbPort", error);
@@ -94,7 +96,10 @@ OpenedPipe CUsbPort::open_file(const std::string &pipeName)
             options_.sleeper->sleep(searchPause, stop_);
     }
     if (!path) {
-        ShowInfoBox("KvUsb - open_file #1", "Failed to Get UsbDeviceFileName");
+        // The device root may not be the one the user set.
+        ShowInfoBox("KvUsb - open_file #1", unreadableSettings_.empty()
+                                                ? "Failed to Get UsbDeviceFileName"
+                                                : "Failed to Get UsbDeviceFileName\n" + unreadableSettings_);
         return {};
     }
     return backend_->openPipe(*path, pipeName);

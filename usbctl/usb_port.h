@@ -34,7 +34,10 @@ TimeoutRecord readPipeTimeouts();
 class CUsbPort final : public UsbDevicePort
 {
 public:
-    CUsbPort(std::shared_ptr<DeviceBackend> backend, UsbPortOptions options = {});
+    // unreadableSettings: why the settings the backend was made from were not
+    // read; the device search's failure box says it.
+    CUsbPort(std::shared_ptr<DeviceBackend> backend, UsbPortOptions options = {},
+             std::string unreadableSettings = {});
     ~CUsbPort() override;
 
     bool OpenWritePipe() override;
@@ -69,6 +72,7 @@ private:
 
     std::shared_ptr<DeviceBackend> backend_;
     UsbPortOptions options_;
+    std::string unreadableSettings_;
     NamedMutex readMutex_;
     NamedMutex writeMutex_;
     StopEvent stop_;

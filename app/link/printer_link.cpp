@@ -40,6 +40,15 @@ Message usbFailureMessage()
             "USB Port Error", MessageIcon::Exclamation, MessageButtons::OkCancel};
 }
 
+Message usbUnavailableMessage(const std::string &reason)
+{
+    return {"The USB port control could not be created: " + reason +
+                ".\nRegister it with the registration tool, giving the absolute path of its library:\n"
+                "zel-regsvr /path/to/libZelUsb.so\n"
+                "then start the program again.",
+            "USB Control Not Available", MessageIcon::Exclamation, MessageButtons::Ok};
+}
+
 Message serialFailureMessage(std::int32_t errorNumber, const std::string &description)
 {
     switch (errorNumber) {
@@ -271,6 +280,7 @@ bool PrinterLink::openAtRetryPoint()
             case CommMode::Usb:
                 if (openUsb())
                     return false;
+                explainUnavailableUsb();
                 if (services_.prompter.show(usbFailureMessage()) == MessageAnswer::Cancel) {
                     services_.program.endNow();
                     return false;
@@ -306,6 +316,18 @@ void PrinterLink::openSerial()
         // program's own server.
         transports_.tcp.InitComm(settings_);
         transports_.tcp.CloseComm();
+    }
+}
+
+// The failure box alone sends the operator to the cable; when the control
+// itself is missing, that is said first, once a run (it is created once).
+void PrinterLink::explainUnavailableUsb()
+{
+    if (usbUnavailableShown_)
+        return;
+    if (const auto reason = transports_.usb.unavailable()) {
+        usbUnavailableShown_ = true;
+        services_.prompter.show(usbUnavailableMessage(*reason));
     }
 }
 

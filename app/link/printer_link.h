@@ -124,6 +124,7 @@ private:
     bool openAtRetryPoint();
     void openSerial();
     bool openUsb();
+    void explainUnavailableUsb();
     bool waitOn(OneShotTimer &timer, const std::function<bool()> &done, bool forAnswer);
     [[noreturn]] void reportLoss(const std::string &why);
 
@@ -138,6 +139,7 @@ private:
     int pauses_ = 0;
     // A job was told the connection is lost; it stays so until an open.
     bool lossReported_ = false;
+    bool usbUnavailableShown_ = false;
 };
 
 // The text Comm1.Settings takes: " 115200,n, 8, 1" for the defaults.
@@ -145,6 +147,8 @@ std::string serialSettingsText(const ConnectionSettings &settings);
 
 // The failure boxes of opening the link.
 Message usbFailureMessage();
+// Why USB cannot work in this run, and how to register the control.
+Message usbUnavailableMessage(const std::string &reason);
 Message serialFailureMessage(std::int32_t errorNumber, const std::string &description);
 Message tcpFailureMessage(std::int32_t socketState);
 

@@ -41,6 +41,9 @@ public:
     // Why the link is gone when, since it was opened, the printer closed or
     // reset the connection or the device hung up; nothing while it stands.
     virtual std::optional<std::string> lostConnection() { return std::nullopt; }
+    // Why the link can never open in this run (its control could not be
+    // created); nothing when opening it may work.
+    virtual std::optional<std::string> unavailable() { return std::nullopt; }
 };
 
 } // namespace zel

@@ -6,6 +6,8 @@
 #include "bytes.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace zel {
 
@@ -27,6 +29,9 @@ public:
     virtual void setRThreshold(std::int16_t threshold) = 0;
     virtual std::int16_t OutBufferCount() = 0;
     virtual void setOutBufferCount(std::int16_t count) = 0;
+    // Why there is no control to open (it could not be created); nothing
+    // when there is one.
+    virtual std::optional<std::string> unavailable() const { return std::nullopt; }
 };
 
 } // namespace zel

@@ -3,6 +3,7 @@
 #include "com/bstr.h"
 #include "com/codepage.h"
 #include "com/creation.h"
+#include "com/error_info.h"
 #include "link_error.h"
 #include "type_library.h"
 
@@ -85,12 +86,43 @@ std::unique_ptr<UsbDispatchControl> UsbDispatchControl::createByClassId()
     const HRESULT result =
         CoCreateInstance(usb::CLSID_UsbComm, nullptr, IID_IDispatch, reinterpret_cast<void **>(&dispatch));
     return std::unique_ptr<UsbDispatchControl>(
-        new UsbDispatchControl(SUCCEEDED(result) ? dispatch : nullptr, result));
+        new UsbDispatchControl(SUCCEEDED(result) ? dispatch : nullptr, result,
+                               SUCCEEDED(result) ? std::string() : takeErrorDescription()));
 }
 
-UsbDispatchControl::UsbDispatchControl(IDispatch *dispatch, std::int32_t creationResult)
-    : dispatch_(dispatch), creationResult_(creationResult)
+UsbDispatchControl::UsbDispatchControl(IDispatch *dispatch, std::int32_t creationResult,
+                                       std::string creationDetail)
+    : dispatch_(dispatch), creationResult_(creationResult), creationDetail_(std::move(creationDetail))
 {}
+
+std::optional<std::string> UsbDispatchControl::unavailable() const
+{
+    if (dispatch_)
+        return std::nullopt;
+    std::string reason;
+    switch (creationResult_) {
+    case REGDB_E_CLASSNOTREG:
+        reason = "it is not registered";
+        break;
+    case CO_E_DLLNOTFOUND:
+        reason = "its library could not be loaded";
+        break;
+    case CO_E_BADPATH:
+        reason = "its library is not registered by its absolute path";
+        break;
+    case CO_E_ERRORINDLL:
+        reason = "its library is not a component server";
+        break;
+    case REGDB_E_READREGDB:
+        reason = "the registry could not be read";
+        break;
+    default:
+        char text[32];
+        std::snprintf(text, sizeof text, "error 0x%08X", static_cast<unsigned>(creationResult_));
+        reason = text;
+    }
+    return creationDetail_.empty() ? reason : reason + " (" + creationDetail_ + ")";
+}
 
 UsbDispatchControl::~UsbDispatchControl()
 {

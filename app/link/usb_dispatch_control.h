@@ -18,7 +18,7 @@ public:
     // Creates the control through the registry. When that fails (the control
     // is not registered, its library cannot be loaded), the result stands for
     // a port that never opens, so mode 4 ends in the USB failure box instead
-    // of stopping the program; creationResult() tells why.
+    // of stopping the program; creationResult() and unavailable() tell why.
     static std::unique_ptr<UsbDispatchControl> createByClassId();
     ~UsbDispatchControl() override;
     UsbDispatchControl(const UsbDispatchControl &) = delete;
@@ -38,15 +38,17 @@ public:
     void setRThreshold(std::int16_t threshold) override;
     std::int16_t OutBufferCount() override;
     void setOutBufferCount(std::int16_t count) override;
+    std::optional<std::string> unavailable() const override;
 
 private:
-    UsbDispatchControl(com::IDispatch *dispatch, std::int32_t creationResult);
+    UsbDispatchControl(com::IDispatch *dispatch, std::int32_t creationResult, std::string creationDetail);
 
     std::int16_t getShort(std::int32_t id);
     void putShort(std::int32_t id, std::int16_t value);
 
     com::IDispatch *dispatch_;
     std::int32_t creationResult_;
+    std::string creationDetail_; // what the runtime said besides the code
 };
 
 } // namespace zel

@@ -2,8 +2,11 @@
 
 #include "com/bstr.h"
 #include "com/codepage.h"
+#include "com/error_info.h"
 #include "registry/registry.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
@@ -20,27 +23,35 @@ std::mutex modulesLock;
 std::map<std::string, void *> loadedModules; // kept loaded for the life of the process
 
 // Loading opens the file with a plain open, which waits for ever on a named
-// pipe; a server is a regular file or nothing.
-bool isRegularFile(const std::string &path)
+// pipe; a server is a regular file or nothing. Empty when it may be loaded,
+// else why not.
+std::string whyNotLoadable(const std::string &path)
 {
     struct stat status
     {
     };
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    if (::stat(path.c_str(), &status) != 0)
+        return path + ": " + std::strerror(errno);
+    return S_ISREG(status.st_mode) ? std::string() : path + ": not a regular file";
 }
 
+// The failures name the library and say why, as the thread's error information.
 HRESULT classFactoryOf(const std::string &path, DllGetClassObjectFunction *entry)
 {
     const std::lock_guard lock(modulesLock);
     void *&module = loadedModules[path];
-    if (!module && isRegularFile(path))
-        module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string failure;
+    if (!module) {
+        failure = whyNotLoadable(path);
+        if (failure.empty() && !(module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)))
+            failure = ::dlerror();
+    }
     if (!module) {
         loadedModules.erase(path);
-        return CO_E_DLLNOTFOUND;
+        return failWithDescription(CO_E_DLLNOTFOUND, failure);
     }
     *entry = reinterpret_cast<DllGetClassObjectFunction>(::dlsym(module, "DllGetClassObject"));
-    return *entry ? S_OK : CO_E_ERRORINDLL;
+    return *entry ? S_OK : failWithDescription(CO_E_ERRORINDLL, path + ": no DllGetClassObject");
 }
 
 HRESULT serverPathOf(const CLSID &clsid, std::string *path)
@@ -49,13 +60,13 @@ HRESULT serverPathOf(const CLSID &clsid, std::string *path)
     try {
         found = Registry::forCurrentUser().defaultString(Root::ClassesRoot,
                                                          "CLSID\\" + formatGuid(clsid) + "\\InprocServer32");
-    } catch (const RegistryError &) {
-        return REGDB_E_READREGDB;
+    } catch (const RegistryError &error) {
+        return failWithDescription(REGDB_E_READREGDB, error.what());
     }
     if (!found || found->empty())
         return REGDB_E_CLASSNOTREG;
     if (found->front() != '/')
-        return CO_E_BADPATH;
+        return failWithDescription(CO_E_BADPATH, *found + ": not an absolute path");
     *path = *found;
     return S_OK;
 }

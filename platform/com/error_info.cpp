@@ -1,6 +1,7 @@
 #include "com/error_info.h"
 
 #include "com/bstr.h"
+#include "com/codepage.h"
 #include "com/object.h"
 
 #include <atomic>
@@ -121,6 +122,31 @@ HRESULT GetErrorInfo(std::uint32_t reserved, IErrorInfo **info)
     *info = slot.info;
     slot.info = nullptr;
     return *info ? S_OK : S_FALSE;
+}
+
+HRESULT failWithDescription(HRESULT result, std::string_view description)
+{
+    auto *info = new (std::nothrow) ErrorInfo;
+    if (!info)
+        return result;
+    try {
+        if (info->SetDescription(utf8ToText(description).c_str()) == S_OK)
+            SetErrorInfo(0, info);
+    } catch (const std::bad_alloc &) { // the failure is still reported, without its description
+    }
+    info->Release();
+    return result;
+}
+
+std::string takeErrorDescription()
+{
+    IErrorInfo *info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK)
+        return {};
+    Bstr description;
+    info->GetDescription(description.out());
+    info->Release();
+    return textToUtf8(description.view());
 }
 
 } // namespace zel::com

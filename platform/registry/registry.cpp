@@ -215,6 +215,21 @@ std::string readWholeFile(const std::filesystem::path &path)
     return text;
 }
 
+// A hive whose text cannot be parsed is named in the error, beside the
+// line, so that a hand-edited line can be found.
+Hive parseHiveFile(const std::filesystem::path &path)
+{
+    const std::string text = readWholeFile(path);
+    try {
+        return Hive::parse(text);
+    } catch (const RegistryError &error) {
+        const std::string_view what = error.what();
+        const std::string_view prefix = "registry: ";
+        throw RegistryError(std::string(prefix) + path.string() + ": " +
+                            std::string(what.substr(what.starts_with(prefix) ? prefix.size() : 0)));
+    }
+}
+
 void writeAtomically(const std::filesystem::path &path, const std::string &text)
 {
     const std::filesystem::path temporary = path.string() + ".new" + std::to_string(::getpid());
@@ -394,7 +409,7 @@ Hive Registry::read(Root root) const
     if (!present)
         return {};
     const FileLock lock(fileOf(root).string() + ".lock", LOCK_SH);
-    return Hive::parse(readWholeFile(fileOf(root)));
+    return parseHiveFile(fileOf(root));
 }
 
 void Registry::update(Root root, const std::function<void(Hive &)> &change)
@@ -404,7 +419,7 @@ void Registry::update(Root root, const std::function<void(Hive &)> &change)
     if (error)
         throw RegistryError("registry: cannot create " + folder_.string() + ": " + error.message());
     const FileLock lock(fileOf(root).string() + ".lock", LOCK_EX);
-    Hive hive = Hive::parse(readWholeFile(fileOf(root)));
+    Hive hive = parseHiveFile(fileOf(root));
     change(hive);
     writeAtomically(fileOf(root), hive.serialize());
 }

@@ -3,6 +3,7 @@
 #include "temporary_registry.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +122,29 @@ TEST(Registry, AGarbledHiveFileGivesAnErrorAndIsNotOverwritten)
     std::ifstream in(file);
     std::string kept((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(kept, "garbage without a key\n");
+}
+
+TEST(Registry, AMalformedLineIsNamedWithItsFileAndNumber)
+{
+    zel::test::TemporaryRegistry temporary;
+    const auto file = temporary.folder() / "user.reg";
+    std::ofstream(file) << "[Software\\Quelto\\KvUsb]\nDeviceRoot=sz:/srv/printer\nVendorIds=1fc9, 0dd4\n";
+    const std::string expected = "registry: " + file.string() + ": value without type on line 3";
+    Registry registry(temporary.folder());
+    const std::function<void()> uses[] = {
+        [&] { registry.value(Root::CurrentUser, "Software\\Quelto\\KvUsb", "DeviceRoot"); },
+        [&] {
+            registry.setValue(Root::CurrentUser, "Software\\Quelto\\KvUsb", "FireEvents", Value::dword(0));
+        },
+    };
+    for (const auto &use : uses) {
+        try {
+            use();
+            ADD_FAILURE() << "the hive was taken as it is";
+        } catch (const RegistryError &error) {
+            EXPECT_EQ(error.what(), expected);
+        }
+    }
 }
 
 namespace {

@@ -39,6 +39,8 @@ public:
 
     bool OpenWritePipe() override
     {
+        if (duringSearch)
+            duringSearch();
         const std::lock_guard lock(mutex);
         ++writeOpens;
         writeOpen = writeOpen || writePipeOpens;
@@ -172,6 +174,7 @@ public:
     std::vector<std::string> written;
     std::vector<std::chrono::milliseconds> pauses;
     std::function<void()> duringWrite;
+    std::function<void()> duringSearch; // what a handler served during a box of the device search does
     std::function<void()> onDestroyed; // when the control lets its port go
 };
 

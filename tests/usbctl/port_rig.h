@@ -46,8 +46,10 @@ inline com::MessageBoxRequest infoBox(std::string caption, std::string text)
 
 struct PortRig
 {
-    explicit PortRig(std::chrono::milliseconds closeWait = std::chrono::milliseconds(10000))
-        : port(backend, usb::UsbPortOptions{folder.path() / "locks", sleeper, closeWait})
+    explicit PortRig(std::chrono::milliseconds closeWait = std::chrono::milliseconds(10000),
+                     std::string unreadableSettings = {})
+        : port(backend, usb::UsbPortOptions{folder.path() / "locks", sleeper, closeWait},
+               std::move(unreadableSettings))
     {}
 
     TemporaryFolder folder;

@@ -267,7 +267,10 @@ TEST_F(UsbControl, OpenAndCloseRunTheReaderAndThePipes)
     EXPECT_EQ(control.number(InBufferCount), 2) << "closing keeps what was received";
 
     ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK) << "a closed port opens again";
-    EXPECT_FALSE(port->stopped);
+    {
+        const std::lock_guard lock(port->mutex); // the new reader clears the stop event too
+        EXPECT_FALSE(port->stopped);
+    }
     control.put(InputLen, Variant::ofShort(0));
     EXPECT_EQ(control.bytes(Input), "ab");
 }

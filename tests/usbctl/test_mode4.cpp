@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <system_error>
 
@@ -27,16 +28,17 @@ using namespace zel::testing;
 using zel::test::PrinterOnFakeNode;
 using zel::test::ScopedEnvironment;
 
-// Answers OK to every box and keeps them, also those the control shows from
-// its reader.
+// Answers OK to every box (Cancel where cancels says so) and keeps them,
+// also those the control shows from its reader.
 struct AnsweringPrompter final : Prompter
 {
     MessageAnswer show(const Message &message) override
     {
         shown.push_back(message);
-        return MessageAnswer::Ok;
+        return cancels && cancels(message) ? MessageAnswer::Cancel : MessageAnswer::Ok;
     }
     std::vector<Message> shown;
+    std::function<bool(const Message &)> cancels;
 };
 
 // With neither a runtime folder nor a temporary folder, the places where the
@@ -47,15 +49,40 @@ struct WithoutTemporaryFolders
     ScopedEnvironment temporary{"TMPDIR", QString("/nonexistent")};
 };
 
+// How the USB control stands in the registry when the program creates it.
+enum class UsbRegistration { Registered, NotRegistered, LibraryMissing, HiveMalformed };
+
+// The printer fixture registers the control; this takes the registration
+// back, points it at a library that is not there, or adds a line without its
+// type to the classes hive.
+bool changeRegistration(PrinterOnFakeNode &rig, UsbRegistration registration)
+{
+    if (registration == UsbRegistration::NotRegistered) {
+        const auto removed = zel::test::runProcess(PrinterOnFakeNode::quoted(ZEL_REGSVR) + " -u " +
+                                                   PrinterOnFakeNode::quoted(ZEL_USB_LIBRARY));
+        EXPECT_EQ(removed.exitCode, 0) << removed.output;
+    }
+    if (registration == UsbRegistration::LibraryMissing)
+        registry::Registry(rig.hive.folder())
+            .setValue(registry::Root::ClassesRoot,
+                      "CLSID\\{BE8F8F0D-7214-11D6-A9FB-00D0B7A01BA4}\\InprocServer32", "",
+                      registry::Value::string(rig.printerRoot.path().toStdString() + "/libZelUsb.so"));
+    if (registration == UsbRegistration::HiveMalformed)
+        std::ofstream(rig.hive.folder() / "classes.reg", std::ios::app) << "Stray=1\n";
+    return registration == UsbRegistration::Registered;
+}
+
 // The program's composition over all its links, the printer on a fake node
 // under a temporary root named by the control's "DeviceRoot" setting, on TCP
 // and on a pseudo-terminal standing in for Com 1.
 struct ProgramRig : PrinterOnFakeNode
 {
     // withoutTemporaryFolders: from the control's creation on, after the rig's own folders are made.
-    explicit ProgramRig(CommMode mode, bool withoutTemporaryFolders = false)
+    explicit ProgramRig(CommMode mode, bool withoutTemporaryFolders = false,
+                        UsbRegistration registration = UsbRegistration::Registered)
         : PrinterOnFakeNode(sim::parseRules(R"(on 1D 49 40 A3 send A3 "2.47B")"), true),
-          hostile(withoutTemporaryFolders ? std::make_unique<WithoutTemporaryFolders>() : nullptr)
+          hostile(withoutTemporaryFolders ? std::make_unique<WithoutTemporaryFolders>() : nullptr),
+          registered(changeRegistration(*this, registration))
     {
         QDir().mkpath(configHome.path() + "/Zel/Demos");
         QFile file(configHome.path() + "/Zel/Demos/K360Demo.ini");
@@ -81,6 +108,7 @@ struct ProgramRig : PrinterOnFakeNode
     BusyState busy;
     SettingsStore store;
     std::unique_ptr<WithoutTemporaryFolders> hostile;
+    bool registered;
     std::unique_ptr<UsbDispatchControl> usb1 = hostUsb1(prompter);
     ProgramLink programLink{defs.iCommMode, defs.connection,
                             LinkServices{clock, pump, prompter, program, chooser, busy}, *usb1};
@@ -157,6 +185,42 @@ TEST(Mode4, AControlCallThatFailsInAJobGivesOneBoxAndTheNextJobRuns)
     EXPECT_TRUE(rig.printer->waitForReceived(5, Milliseconds(10000)));
     EXPECT_EQ(rig.printer->received().substr(0, 5), hex("1B 40 1B 63 30"));
     rig.usb1->setPortOpen(false);
+}
+
+TEST(Mode4, WithoutAControlUsbModeSaysWhyOnceThenGivesItsFailureBox)
+{
+    const struct
+    {
+        UsbRegistration registration;
+        const char *reason;
+    } cases[] = {
+        {UsbRegistration::NotRegistered, "could not be created: it is not registered."},
+        {UsbRegistration::LibraryMissing, "could not be created: its library could not be loaded ("},
+        {UsbRegistration::HiveMalformed, "could not be created: the registry could not be read (registry: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        ProgramRig rig(CommMode::Usb, false, c.registration);
+        ASSERT_EQ(rig.usb1->dispatch(), nullptr);
+        int failureBoxes = 0; // OK to the first, which retries; Cancel to the second
+        rig.prompter.cancels = [&](const Message &box) {
+            return box == usbFailureMessage() && ++failureBoxes == 2;
+        };
+        EXPECT_THROW(rig.window.startUp(), ProgramEnded);
+        ASSERT_EQ(rig.prompter.shown.size(), 3u);
+        const Message &why = rig.prompter.shown[0];
+        EXPECT_EQ(why.title, "USB Control Not Available");
+        EXPECT_NE(why.text.find(c.reason), std::string::npos) << why.text;
+        if (c.registration == UsbRegistration::HiveMalformed) {
+            EXPECT_NE(why.text.find("classes.reg: value without type on line "), std::string::npos)
+                << why.text;
+        }
+        EXPECT_NE(why.text.find("\nzel-regsvr /path/to/libZelUsb.so\n"), std::string::npos) << why.text;
+        EXPECT_EQ(why.buttons, MessageButtons::Ok);
+        EXPECT_EQ(rig.prompter.shown[1], usbFailureMessage());
+        EXPECT_EQ(rig.prompter.shown[2], usbFailureMessage()) << "the reason is not shown again";
+        EXPECT_EQ(rig.program.endCalls, 1);
+    }
 }
 
 TEST(HostileStart, WithoutTemporaryFoldersTheControlShowsItsBoxAndEveryModeStarts)

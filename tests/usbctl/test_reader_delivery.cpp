@@ -4,14 +4,17 @@
 #include "control_fixture.h"
 #include "registered_control.h"
 
+#include <optional>
+
 using namespace zel::com;
 using namespace zel::test;
 namespace usb = zel::usb;
 
 namespace {
 
-constexpr DISPID PortOpen = 2, Output = 11, OutBufferCount = 15;
+constexpr DISPID PortOpen = 2, InBufferCount = 3, Output = 11, RThreshold = 12, OutBufferCount = 15;
 constexpr std::int16_t CTS = usb::comEvCTS, CD = usb::comEvCD;
+constexpr HRESULT portAlreadyOpen = code(0x80041F45);
 
 // A flag raised on one thread and awaited on another; raising it also wakes
 // the pump of the apartment given.
@@ -62,6 +65,43 @@ struct Overlap
     void leave() { --inside; }
 };
 
+// The host's apartment, telling when a call has been carried to it.
+class WatchedApartment final : public Apartment
+{
+public:
+    void post(std::function<void()> task) override
+    {
+        inner_.post(std::move(task));
+        posted.raise();
+    }
+    bool pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) override
+    {
+        return inner_.pumpUntil(done, timeout);
+    }
+
+    Signal posted;
+
+private:
+    PumpApartment inner_;
+};
+
+// Waits, inside a handler on the reader's thread, until the reader has been
+// stopped: the port's stop event is set.
+void waitUntilStopped(FakeDevicePort &port)
+{
+    std::unique_lock lock(port.mutex);
+    EXPECT_TRUE(port.changed.wait_for(lock, std::chrono::seconds(20), [&] { return port.stopped; }))
+        << "the reader was never stopped";
+}
+
+// How often the long cases repeat: ZEL_USB_REPEAT, else the default given.
+int repeatCount(int fallback)
+{
+    const char *chosen = std::getenv("ZEL_USB_REPEAT");
+    const int count = chosen ? std::atoi(chosen) : 0;
+    return count > 0 ? count : fallback;
+}
+
 // Waits, inside a handler, until the host's thread runs its apartment: it does
 // while it waits for the reader in a close or an open, and otherwise only
 // when the test pumps.
@@ -86,6 +126,18 @@ void advise(IDispatch *control, IUnknown *sink)
     point->Release();
     container->Release();
 }
+
+// A control open on a fake printer, with a sink connected outside any
+// apartment, so that its handler runs on the reader's thread.
+struct HandlerOnTheReader
+{
+    HandlerOnTheReader() { EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK); }
+
+    Control control;
+    EventSink sink{control.dispatch};
+    std::optional<EventConnection> connection{std::in_place, control.dispatch, &sink};
+    std::shared_ptr<FakeDevicePort> port = control.attachFakePort();
+};
 
 class ReaderDelivery : public RegisteredControlSuite
 {
@@ -146,11 +198,8 @@ TEST_F(ReaderDelivery, TheLastReleaseInsideAHandlerEndsOnceTheReaderHasEnded)
 
 TEST_F(ReaderDelivery, ACloseFromTheHostWaitsForTheHandlerOnTheReaderAndNothingFollowsIt)
 {
-    Control control;
-    EventSink sink(control.dispatch);
-    EventConnection connection(control.dispatch, &sink); // made outside any apartment: called on the reader
-    auto port = control.attachFakePort();
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
     const auto apartment = std::make_shared<PumpApartment>();
     joinApartment(apartment);
 
@@ -237,32 +286,53 @@ TEST_F(ReaderDelivery, ACloseInsideAHandlerEndsTheEventsAndTheReadersUseOfThePip
 
 TEST_F(ReaderDelivery, AReopenRightAfterACloseInsideAHandlerWaitsForTheClosedReader)
 {
-    Control control;
-    EventSink sink(control.dispatch);
-    EventConnection connection(control.dispatch, &sink);
-    auto port = control.attachFakePort();
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
-    const auto apartment = std::make_shared<PumpApartment>();
-    joinApartment(apartment);
-
-    Overlap overlap;
-    Signal closed;
-    sink.onEvent = [&] {
-        overlap.enter();
-        if (!closed.isRaised()) {
-            EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
-            closed.raise();
-            waitForTheHostToPump(apartment); // the host reopens meanwhile
-        }
-        overlap.leave();
+    const struct
+    {
+        const char *what;
+        bool handlerReopens; // after the host's open has begun to wait for the closed reader
+        HRESULT hostsOpen;
+    } cases[] = {
+        {"the host reopens", false, S_OK},
+        {"the handler reopens first: the waiting open answers Port already open", true, portAlreadyOpen},
     };
-    port->offer("a");
-    ASSERT_TRUE(closed.wait());
-    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
-    port->deliver("b");
-    EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
-    EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS, CD}));
-    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerOnTheReader rig;
+        auto &[control, sink, connection, port] = rig;
+        const auto apartment = std::make_shared<PumpApartment>();
+        joinApartment(apartment);
+
+        Overlap overlap;
+        Signal closed;
+        sink.onEvent = [&] {
+            overlap.enter();
+            if (!closed.isRaised()) {
+                EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+                closed.raise();
+                waitForTheHostToPump(apartment); // the host's open waits for this reader meanwhile
+                if (c.handlerReopens) {
+                    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+                }
+            }
+            overlap.leave();
+        };
+        port->offer("a");
+        ASSERT_TRUE(closed.wait());
+        const Call open = control.put(PortOpen, Variant::ofBool(true));
+        EXPECT_EQ(open.result, c.hostsOpen == S_OK ? S_OK : DISP_E_EXCEPTION);
+        EXPECT_EQ(open.exception.scode, c.hostsOpen);
+        port->deliver("b");
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+        const std::vector<std::int16_t> atClose = sink.commEvents;
+        port->offer("c");
+        connection.reset();
+        control.dispatch->Release(); // the last reference: the object goes, with every reader there still is
+        control.dispatch = nullptr;
+        EXPECT_EQ(overlap.most, 1) << "two readers delivered at once";
+        EXPECT_EQ(atClose, (std::vector<std::int16_t>{CTS, CD})) << "CD from the reopened port's reader";
+        EXPECT_EQ(sink.commEvents, atClose) << "nothing after the close";
+        leaveApartment();
+    }
 }
 
 TEST_F(ReaderDelivery, OutBufferCountIsZeroAfterAnOutputInsideTheBreakEventOfALongOne)
@@ -283,4 +353,193 @@ TEST_F(ReaderDelivery, OutBufferCountIsZeroAfterAnOutputInsideTheBreakEventOfALo
     EXPECT_EQ(control.number(OutBufferCount), 0);
     EXPECT_EQ(sink.outBufferCounts, (std::vector<std::int16_t>{32767, 32767, 3}))
         << "each break event sees the count of the writes in progress, at most 32767";
+}
+
+TEST_F(ReaderDelivery, AnOpenWhoseDeviceSearchLetsAHandlerInStartsOneReaderThatReads)
+{
+    const struct
+    {
+        const char *what;
+        std::vector<bool> handlerSets; // PortOpen, in order
+        HRESULT answered;              // the open that searched
+    } cases[] = {
+        {"the handler opens the port", {true}, portAlreadyOpen},
+        {"the handler opens and closes it", {true, false}, S_OK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Control control;
+        auto port = control.attachFakePort();
+        bool served = false;
+        port->duringSearch = [&] {
+            if (std::exchange(served, true))
+                return; // the handler's own open searches too
+            for (const bool open : c.handlerSets)
+                EXPECT_EQ(control.put(PortOpen, Variant::ofBool(open)).result, S_OK) << open;
+        };
+        const Call open = control.put(PortOpen, Variant::ofBool(true));
+        EXPECT_EQ(open.result, c.answered == S_OK ? S_OK : DISP_E_EXCEPTION);
+        EXPECT_EQ(open.exception.scode, c.answered);
+        EXPECT_EQ(control.number(PortOpen), -1);
+        port->deliver("a");
+        EXPECT_EQ(control.number(InBufferCount), 1) << "one reader reads";
+        EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    }
+}
+
+TEST_F(ReaderDelivery, AHandlerServedDuringTheLastReleaseLeavesTheObjectToGoOnce)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(Control &)> handlerDoes; // through the object the host lets go
+    } handlers[] = {
+        {"takes and drops a reference",
+         [](Control &control) {
+             IUnknown *again = nullptr;
+             EXPECT_EQ(control.dispatch->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&again)),
+                       S_OK);
+             again->Release();
+         }},
+        {"closes and opens the port",
+         [](Control &control) {
+             EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+             EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).exception.scode, E_UNEXPECTED)
+                 << "the object is going";
+         }},
+    };
+    for (const auto &handler : handlers)
+        for (const bool marshalled : {false, true}) {
+            SCOPED_TRACE(handler.what);
+            SCOPED_TRACE(marshalled ? "handler carried to the host's thread"
+                                    : "handler on the reader's thread");
+            const auto apartment = std::make_shared<WatchedApartment>();
+            if (marshalled)
+                joinApartment(apartment);
+            Control control;
+            EventSink sink(control.dispatch);
+            advise(control.dispatch, &sink);
+            int destroyed = 0;
+            auto port = control.attachFakePort();
+            port->onDestroyed = [&] { ++destroyed; };
+            ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+            Signal entered;
+            sink.onEvent = [&] {
+                entered.raise();
+                if (!marshalled)
+                    waitUntilStopped(*port); // the last release has begun
+                handler.handlerDoes(control);
+            };
+            port->offer("a");
+            ASSERT_TRUE(marshalled ? apartment->posted.wait() : entered.wait());
+            control.dispatch->Release(); // the last reference
+            control.dispatch = nullptr;
+            port.reset();
+            EXPECT_TRUE(entered.isRaised());
+            EXPECT_EQ(destroyed, 1) << "the object went, once, within the release";
+            EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS}));
+            EXPECT_EQ(sink.references, 1u) << "the sink was let go";
+            leaveApartment();
+        }
+}
+
+TEST_F(ReaderDelivery, AHandlerThatClosesOpensClosesAndOpensLeavesOneReaderThatDelivers)
+{
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
+    Overlap overlap;
+    Signal done;
+    sink.onEvent = [&] {
+        overlap.enter();
+        if (!done.isRaised()) {
+            for (const bool open : {false, true, false, true}) {
+                EXPECT_EQ(control.put(PortOpen, Variant::ofBool(open)).result, S_OK) << open;
+                // Time for the new reader to start waiting for this one, so that
+                // the next close finds it waiting; nothing tells when it does.
+                std::this_thread::sleep_for(std::chrono::milliseconds(open ? 20 : 0));
+            }
+            done.raise();
+        }
+        overlap.leave();
+    };
+    port->offer("a");
+    ASSERT_TRUE(done.wait()) << "the handler's second close never returned";
+    port->deliver("b");
+    EXPECT_EQ(overlap.most, 1);
+    EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS, CD}));
+    {
+        const std::lock_guard lock(port->mutex);
+        EXPECT_EQ(port->pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(10)}))
+            << "only the last reader's pause after its read: the stopped one left without one";
+    }
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+}
+
+TEST_F(ReaderDelivery, ACloseThatWaitedForAReaderWhoseHandlerReopenedLeavesThePipesOpen)
+{
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
+    Signal entered;
+    sink.onEvent = [&] {
+        if (entered.isRaised())
+            return;
+        entered.raise();
+        waitUntilStopped(*port); // the host's close waits for this reader
+        EXPECT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+    };
+    port->offer("a");
+    ASSERT_TRUE(entered.wait());
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    EXPECT_EQ(control.number(PortOpen), -1) << "opened again by the handler";
+    {
+        const std::lock_guard lock(port->mutex);
+        EXPECT_TRUE(port->readOpen && port->writeOpen) << "the pipes belong to the handler's open";
+    }
+    port->deliver("b");
+    EXPECT_EQ(sink.commEvents, (std::vector<std::int16_t>{CTS, CD}));
+    EXPECT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+}
+
+TEST_F(ReaderDelivery, EveryReopenDeliversWhatArrivesAfterIt)
+{
+    HandlerOnTheReader rig;
+    auto &[control, sink, connection, port] = rig;
+    control.put(RThreshold, Variant::ofShort(1));
+    const auto apartment = std::make_shared<PumpApartment>();
+    joinApartment(apartment);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int receives = 0;
+    unsigned step = 0;
+    sink.onEvent = [&] {
+        if (sink.commEvents.back() != usb::comEvReceive)
+            return;
+        {
+            const std::lock_guard lock(mutex);
+            ++receives;
+            changed.notify_all();
+        }
+        // A short pause of varying length, so that the host's close meets the handler at varying points.
+        std::this_thread::sleep_for(std::chrono::microseconds(step++ * 7919u % 300u));
+    };
+    auto received = [&](int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return receives >= count; });
+    };
+    ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+    const int cycles = repeatCount(20);
+    for (int cycle = 0, expected = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        port->offer("a");
+        ASSERT_TRUE(received(++expected));
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK); // while the handler runs
+        control.put(InBufferCount, Variant::ofShort(0));
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(true)).result, S_OK);
+        port->offer("b");
+        ASSERT_TRUE(received(++expected)) << "the reopened port delivered nothing";
+        ASSERT_EQ(control.put(PortOpen, Variant::ofBool(false)).result, S_OK);
+        control.put(InBufferCount, Variant::ofShort(0));
+    }
 }

@@ -1,6 +1,9 @@
 #include "named_mutex.h"
 #include "port_rig.h"
+#include "port_settings.h"
+#include "temporary_registry.h"
 
+#include <fstream>
 #include <future>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -37,6 +40,50 @@ TEST(UsbPortSearch, FiveEmptyAttemptsPauseAfterEachThenShowTheBox)
     EXPECT_EQ(rig.backend->takeCalls(), repeated({"enumerate 1", "enumerate 2"}, 5));
     EXPECT_EQ(rig.boxes.take(), (std::vector{infoBox("KvUsb - open_file #1", noDevice)}));
     EXPECT_FALSE(rig.port.writePipeOpen());
+}
+
+TEST(UsbPortSettings, AreReadFromTheUserHiveOrTheFileAndLineThatFailIsSaid)
+{
+    const struct
+    {
+        const char *what;
+        const char *hive;
+        std::filesystem::path deviceRoot;
+        std::vector<std::uint16_t> vendorIds;
+        bool readable;
+    } cases[] = {
+        {"typed as the README shows",
+         "[Software\\Quelto\\KvUsb]\nVendorIds=sz:1fc9, 0dd4\nDeviceRoot=sz:/srv/printer\n",
+         "/srv/printer",
+         {0x1fc9, 0x0dd4},
+         true},
+        {"a value without its type",
+         "[Software\\Quelto\\KvUsb]\nDeviceRoot=sz:/srv/printer\nVendorIds=1fc9, 0dd4\n",
+         "/",
+         {},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemporaryRegistry hive;
+        std::ofstream(hive.folder() / "user.reg") << c.hive;
+        ::testing::internal::CaptureStderr();
+        const usb::PortSettings settings = usb::readPortSettings();
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings.deviceRoot, c.deviceRoot);
+        EXPECT_EQ(settings.vendorIds, c.vendorIds);
+        const std::string why =
+            c.readable ? ""
+                       : "The settings under Software\\Quelto\\KvUsb were not read: registry: " +
+                             (hive.folder() / "user.reg").string() + ": value without type on line 3";
+        EXPECT_EQ(settings.unreadable, why);
+        EXPECT_EQ(written, c.readable ? "" : "ZelUsb: " + why + "\n");
+
+        PortRig rig(std::chrono::milliseconds(10000), settings.unreadable);
+        EXPECT_FALSE(rig.port.OpenWritePipe());
+        EXPECT_EQ(rig.boxes.take(), (std::vector{infoBox("KvUsb - open_file #1",
+                                                         c.readable ? noDevice : noDevice + "\n" + why)}));
+    }
 }
 
 TEST(UsbPortSearch, FindsTheFirstInterfaceThatOpensInClassOrder)
