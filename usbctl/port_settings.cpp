@@ -14,8 +14,7 @@ const char *const settingsKey = "Software\\Quelto\\KvUsb";
 
 std::string stringSetting(const registry::Hive &hive, const char *name)
 {
-    const auto value = hive.value(settingsKey, name);
-    return value && value->type == registry::ValueType::String ? value->data : std::string();
+    return hive.stringValue(settingsKey, name).value_or("");
 }
 
 } // namespace

@@ -51,16 +51,6 @@ std::error_code ImageFolder::stage(StagedFile &staged, const fs::path &file) con
     return staged.open(file);
 }
 
-std::error_code ImageFolder::writeFile(const fs::path &file, std::string_view data) const
-{
-    StagedFile staged;
-    if (auto error = stage(staged, file))
-        return error;
-    if (auto error = staged.append(data))
-        return error;
-    return staged.commit();
-}
-
 StagedFile::~StagedFile()
 {
     drop();

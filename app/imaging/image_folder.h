@@ -65,9 +65,6 @@ public:
     // Starts a file of the folder, creating the folder when needed.
     std::error_code stage(StagedFile &staged, const std::filesystem::path &file) const;
 
-    // Replaces the file with the data in one step (see StagedFile).
-    std::error_code writeFile(const std::filesystem::path &file, std::string_view data) const;
-
     // Removes every side image file ("temp <n>.bmp"), so that the pictures of
     // an earlier check never pass for the new one.
     void removeSideImages() const;

@@ -35,8 +35,7 @@ int usage(std::FILE *to, int status)
 
 std::string stringValue(const zel::registry::Hive &hive, const std::string &key)
 {
-    const auto value = hive.value(key, "");
-    return value && value->type == zel::registry::ValueType::String ? value->data : std::string();
+    return hive.stringValue(key, "").value_or("");
 }
 
 std::filesystem::path canonical(const std::string &path)

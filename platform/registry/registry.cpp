@@ -302,6 +302,14 @@ std::optional<Value> Hive::value(const std::string &key, const std::string &name
     return entry->second;
 }
 
+std::optional<std::string> Hive::stringValue(const std::string &key, const std::string &name) const
+{
+    const auto found = value(key, name);
+    if (!found || found->type != ValueType::String)
+        return std::nullopt;
+    return found->data;
+}
+
 void Hive::setValue(const std::string &key, const std::string &name, Value value)
 {
     createKey(key);
@@ -431,10 +439,7 @@ std::optional<Value> Registry::value(Root root, const std::string &key, const st
 
 std::optional<std::string> Registry::defaultString(Root root, const std::string &key) const
 {
-    const auto found = value(root, key, "");
-    if (!found || found->type != ValueType::String)
-        return std::nullopt;
-    return found->data;
+    return read(root).stringValue(key, "");
 }
 
 void Registry::setValue(Root root, const std::string &key, const std::string &name, Value value)

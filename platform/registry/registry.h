@@ -56,6 +56,8 @@ public:
     void createKey(const std::string &key);
     void deleteKey(const std::string &key); // with all its subkeys
     std::optional<Value> value(const std::string &key, const std::string &name) const;
+    // The value's text when it is a string; nothing when missing or of another type.
+    std::optional<std::string> stringValue(const std::string &key, const std::string &name) const;
     void setValue(const std::string &key, const std::string &name, Value value);
     void deleteValue(const std::string &key, const std::string &name);
     std::vector<std::string> subkeys(const std::string &key) const; // names, one level down

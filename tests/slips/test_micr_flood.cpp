@@ -79,8 +79,7 @@ const ReadJob readJobs[] = {
          readMicr({f.rig.link, f.defs, f.rig.prompter, f.display}, true, false, 0);
      },
      true, true},
-    {"ReadFlipPrint", [](FloodRig &f) { readFlipPrint(f.rig.link, f.rig.prompter, f.defs); },
-     false, false},
+    {"ReadFlipPrint", [](FloodRig &f) { readFlipPrint(f.rig.link, f.rig.prompter, f.defs); }, false, false},
     {"ReadAndEndorseCycle",
      [](FloodRig &f) {
          FullCycle({f.rig.link, f.defs, f.rig.prompter});

@@ -175,7 +175,7 @@ public:
     std::vector<std::chrono::milliseconds> pauses;
     std::function<void()> duringWrite;
     std::function<void()> duringSearch; // what a handler served during a box of the device search does
-    std::function<void()> onDestroyed; // when the control lets its port go
+    std::function<void()> onDestroyed;  // when the control lets its port go
 };
 
 // The outcome of one late-bound call.
