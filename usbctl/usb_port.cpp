@@ -45,7 +45,8 @@ CUsbPort::CUsbPort(std::shared_ptr<DeviceBackend> backend, UsbPortOptions option
       unreadableSettings_(std::move(unreadableSettings)), readMutex_("KvUsbReadMutex", options_.lockFolder),
       writeMutex_("KvUsbWriteMutex", options_.lockFolder)
 {
-    if (const int error = readMutex_.creationError() ? readMutex_.creationError() : writeMutex_.creationError())
+    if (const int error =
+            readMutex_.creationError() ? readMutex_.creationError() : writeMutex_.creationError())
         ShowLastError("KvUsb - CUsbPort", error);
 }
 
@@ -85,6 +86,8 @@ void CUsbPort::ShowInfoBox(const std::string &caption, const std::string &text)
     com::showMessageBox({caption, text, com::MessageIcon::Information, com::MessageButtons::Ok});
 }
 
+// A search whose pause the stop event ended was stopped by a close: it has
+// not failed, so it ends there, without a box.
 OpenedPipe CUsbPort::open_file(const std::string &pipeName)
 {
     std::optional<std::string> path;
@@ -92,8 +95,11 @@ OpenedPipe CUsbPort::open_file(const std::string &pipeName)
         path = GetUsbDeviceFileName(InterfaceClass::UsbPrint);
         if (!path)
             path = GetUsbDeviceFileName(InterfaceClass::SecondPrinter);
-        if (!path)
+        if (!path) {
             options_.sleeper->sleep(searchPause, stop_);
+            if (stop_.isSet())
+                return {};
+        }
     }
     if (!path) {
         // The device root may not be the one the user set.
@@ -268,7 +274,8 @@ bool CUsbPort::Read(std::uint8_t *buffer, std::size_t &count)
         case ReadOutcome::Stopped:
             break;
         }
-        const bool succeeded = result.outcome == ReadOutcome::AtOnce || result.outcome == ReadOutcome::Completed;
+        const bool succeeded =
+            result.outcome == ReadOutcome::AtOnce || result.outcome == ReadOutcome::Completed;
         if (!succeeded) {
             std::int32_t expected = 0;
             if (readFailureCounter().compare_exchange_strong(expected, 1))
@@ -277,7 +284,8 @@ bool CUsbPort::Read(std::uint8_t *buffer, std::size_t &count)
     }
     if (mutexHeld)
         readMutex_.unlock();
-    const bool succeeded = pipe && (result.outcome == ReadOutcome::AtOnce || result.outcome == ReadOutcome::Completed);
+    const bool succeeded =
+        pipe && (result.outcome == ReadOutcome::AtOnce || result.outcome == ReadOutcome::Completed);
     count = succeeded ? result.count : 0;
     return succeeded;
 }

@@ -40,11 +40,20 @@ Message usbFailureMessage()
             "USB Port Error", MessageIcon::Exclamation, MessageButtons::OkCancel};
 }
 
-Message usbUnavailableMessage(const std::string &reason)
+// Registering cannot mend a registry that cannot be read: the registration
+// tool would fail on the same file.
+Message usbUnavailableMessage(const LinkUnavailable &why)
 {
-    return {"The USB port control could not be created: " + reason +
-                ".\nRegister it with the registration tool, giving the absolute path of its library:\n"
-                "zel-regsvr /path/to/libZelUsb.so\n"
+    std::string advice;
+    if (why.malformedLine > 0)
+        advice =
+            "Mend or remove line " + std::to_string(why.malformedLine) + " of " + why.malformedHive + ", ";
+    else if (why.registryUnreadable)
+        advice = "Make the registry folder and its files readable again, ";
+    else
+        advice = "Register it with the registration tool, giving the absolute path of its library:\n"
+                 "zel-regsvr /path/to/libZelUsb.so\n";
+    return {"The USB port control could not be created: " + why.reason + ".\n" + advice +
                 "then start the program again.",
             "USB Control Not Available", MessageIcon::Exclamation, MessageButtons::Ok};
 }
@@ -325,9 +334,9 @@ void PrinterLink::explainUnavailableUsb()
 {
     if (usbUnavailableShown_)
         return;
-    if (const auto reason = transports_.usb.unavailable()) {
+    if (const auto why = transports_.usb.unavailable()) {
         usbUnavailableShown_ = true;
-        services_.prompter.show(usbUnavailableMessage(*reason));
+        services_.prompter.show(usbUnavailableMessage(*why));
     }
 }
 

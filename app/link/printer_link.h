@@ -147,8 +147,8 @@ std::string serialSettingsText(const ConnectionSettings &settings);
 
 // The failure boxes of opening the link.
 Message usbFailureMessage();
-// Why USB cannot work in this run, and how to register the control.
-Message usbUnavailableMessage(const std::string &reason);
+// Why USB cannot work in this run, and how to mend that.
+Message usbUnavailableMessage(const LinkUnavailable &why);
 Message serialFailureMessage(std::int32_t errorNumber, const std::string &description);
 Message tcpFailureMessage(std::int32_t socketState);
 

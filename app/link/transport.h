@@ -12,6 +12,17 @@
 
 namespace zel {
 
+// Why a link can never open in this run: its control could not be created.
+// Registering the control mends that, unless the registry's own files cannot
+// be read: the registration tool reads them too, so they must be mended first.
+struct LinkUnavailable
+{
+    std::string reason;
+    bool registryUnreadable = false;
+    std::string malformedHive; // the hive file with a line that cannot be parsed,
+    int malformedLine = 0;     // and that line, when that is why
+};
+
 class Transport
 {
 public:
@@ -43,7 +54,7 @@ public:
     virtual std::optional<std::string> lostConnection() { return std::nullopt; }
     // Why the link can never open in this run (its control could not be
     // created); nothing when opening it may work.
-    virtual std::optional<std::string> unavailable() { return std::nullopt; }
+    virtual std::optional<LinkUnavailable> unavailable() { return std::nullopt; }
 };
 
 } // namespace zel

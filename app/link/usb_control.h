@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bytes.h"
+#include "transport.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,7 +32,7 @@ public:
     virtual void setOutBufferCount(std::int16_t count) = 0;
     // Why there is no control to open (it could not be created); nothing
     // when there is one.
-    virtual std::optional<std::string> unavailable() const { return std::nullopt; }
+    virtual std::optional<LinkUnavailable> unavailable() const { return std::nullopt; }
 };
 
 } // namespace zel

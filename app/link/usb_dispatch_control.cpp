@@ -5,6 +5,7 @@
 #include "com/creation.h"
 #include "com/error_info.h"
 #include "link_error.h"
+#include "registry/registry.h"
 #include "type_library.h"
 
 #include <cstdio>
@@ -78,6 +79,21 @@ void put(IDispatch *dispatch, DISPID id, VARIANT value)
         throwCallFailure(result, exception.info);
 }
 
+// The runtime says only that the registry could not be read. When a line
+// of the classes hive cannot be parsed, reading that hive here names the
+// file and the line, for the advice to mend them; else `why` stays as it is.
+void findMalformedClassesLine(LinkUnavailable &why)
+{
+    try {
+        registry::Registry::forCurrentUser().read(registry::Root::ClassesRoot);
+    } catch (const registry::RegistryError &error) {
+        if (error.line() > 0) {
+            why.malformedHive = error.file().string();
+            why.malformedLine = error.line();
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<UsbDispatchControl> UsbDispatchControl::createByClassId()
@@ -93,35 +109,43 @@ std::unique_ptr<UsbDispatchControl> UsbDispatchControl::createByClassId()
 UsbDispatchControl::UsbDispatchControl(IDispatch *dispatch, std::int32_t creationResult,
                                        std::string creationDetail)
     : dispatch_(dispatch), creationResult_(creationResult), creationDetail_(std::move(creationDetail))
-{}
+{
+    if (creationResult_ == REGDB_E_READREGDB)
+        findMalformedClassesLine(malformedClasses_);
+}
 
-std::optional<std::string> UsbDispatchControl::unavailable() const
+std::optional<LinkUnavailable> UsbDispatchControl::unavailable() const
 {
     if (dispatch_)
         return std::nullopt;
-    std::string reason;
+    LinkUnavailable why;
     switch (creationResult_) {
     case REGDB_E_CLASSNOTREG:
-        reason = "it is not registered";
+        why.reason = "it is not registered";
         break;
     case CO_E_DLLNOTFOUND:
-        reason = "its library could not be loaded";
+        why.reason = "its library could not be loaded";
         break;
     case CO_E_BADPATH:
-        reason = "its library is not registered by its absolute path";
+        why.reason = "its library is not registered by its absolute path";
         break;
     case CO_E_ERRORINDLL:
-        reason = "its library is not a component server";
+        why.reason = "its library is not a component server";
         break;
     case REGDB_E_READREGDB:
-        reason = "the registry could not be read";
+        why.reason = "the registry could not be read";
+        why.registryUnreadable = true;
+        why.malformedHive = malformedClasses_.malformedHive;
+        why.malformedLine = malformedClasses_.malformedLine;
         break;
     default:
         char text[32];
         std::snprintf(text, sizeof text, "error 0x%08X", static_cast<unsigned>(creationResult_));
-        reason = text;
+        why.reason = text;
     }
-    return creationDetail_.empty() ? reason : reason + " (" + creationDetail_ + ")";
+    if (!creationDetail_.empty())
+        why.reason += " (" + creationDetail_ + ")";
+    return why;
 }
 
 UsbDispatchControl::~UsbDispatchControl()

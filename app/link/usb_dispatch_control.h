@@ -38,7 +38,7 @@ public:
     void setRThreshold(std::int16_t threshold) override;
     std::int16_t OutBufferCount() override;
     void setOutBufferCount(std::int16_t count) override;
-    std::optional<std::string> unavailable() const override;
+    std::optional<LinkUnavailable> unavailable() const override;
 
 private:
     UsbDispatchControl(com::IDispatch *dispatch, std::int32_t creationResult, std::string creationDetail);
@@ -48,7 +48,8 @@ private:
 
     com::IDispatch *dispatch_;
     std::int32_t creationResult_;
-    std::string creationDetail_; // what the runtime said besides the code
+    std::string creationDetail_;       // what the runtime said besides the code
+    LinkUnavailable malformedClasses_; // the classes hive's line that made the registry unreadable
 };
 
 } // namespace zel

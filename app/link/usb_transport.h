@@ -21,7 +21,7 @@ public:
     void PurgeInComm() override { usb1_.setInBufferCount(0); }
     void PurgeOutComm() override { usb1_.setOutBufferCount(0); }
     bool CommIsBusy() override { return usb1_.OutBufferCount() > 0; }
-    std::optional<std::string> unavailable() override { return usb1_.unavailable(); }
+    std::optional<LinkUnavailable> unavailable() override { return usb1_.unavailable(); }
 
 private:
     UsbControl &usb1_;

@@ -3,14 +3,12 @@
 #include "com/bstr.h"
 #include "com/codepage.h"
 #include "com/error_info.h"
+#include "com/server_library.h"
 #include "registry/registry.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace zel::com {
 namespace {
@@ -22,30 +20,14 @@ using registry::Root;
 std::mutex modulesLock;
 std::map<std::string, void *> loadedModules; // kept loaded for the life of the process
 
-// Loading opens the file with a plain open, which waits for ever on a named
-// pipe; a server is a regular file or nothing. Empty when it may be loaded,
-// else why not.
-std::string whyNotLoadable(const std::string &path)
-{
-    struct stat status
-    {
-    };
-    if (::stat(path.c_str(), &status) != 0)
-        return path + ": " + std::strerror(errno);
-    return S_ISREG(status.st_mode) ? std::string() : path + ": not a regular file";
-}
-
 // The failures name the library and say why, as the thread's error information.
 HRESULT classFactoryOf(const std::string &path, DllGetClassObjectFunction *entry)
 {
     const std::lock_guard lock(modulesLock);
     void *&module = loadedModules[path];
     std::string failure;
-    if (!module) {
-        failure = whyNotLoadable(path);
-        if (failure.empty() && !(module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)))
-            failure = ::dlerror();
-    }
+    if (!module)
+        module = loadServerLibrary(path, failure);
     if (!module) {
         loadedModules.erase(path);
         return failWithDescription(CO_E_DLLNOTFOUND, failure);

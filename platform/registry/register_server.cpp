@@ -2,6 +2,7 @@
 // Loads the server and asks it to register (or, with -u, unregister) itself in
 // the hives of ZEL_REGISTRY_DIR (or the user's own), then says which classes
 // that put in or took out.
+#include "com/server_library.h"
 #include "registry/registry.h"
 
 #include <cstdint>
@@ -96,9 +97,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zel-regsvr: %s is not an absolute path\n", path);
         return 2;
     }
-    void *module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    std::string failure;
+    void *module = zel::com::loadServerLibrary(path, failure);
     if (!module) {
-        std::fprintf(stderr, "zel-regsvr: cannot load %s: %s\n", path, ::dlerror());
+        std::fprintf(stderr, "zel-regsvr: cannot load %s\n", failure.c_str());
         return 1;
     }
     const char *entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";

@@ -16,6 +16,13 @@
 namespace zel::registry {
 namespace {
 
+// A line of a hive's text that cannot be parsed; its file is added by the
+// read that found it.
+[[noreturn]] void malformedLine(const char *what, int line)
+{
+    throw RegistryError("registry: " + std::string(what) + std::to_string(line), {}, line);
+}
+
 int lowered(unsigned char c)
 {
     return std::tolower(c);
@@ -77,11 +84,11 @@ std::string unescaped(const std::string &text, int line)
             continue;
         }
         if (i + 2 >= text.size())
-            throw RegistryError("registry: broken escape on line " + std::to_string(line));
+            malformedLine("broken escape on line ", line);
         const int high = hexDigitValue(text[i + 1]);
         const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
-            throw RegistryError("registry: broken escape on line " + std::to_string(line));
+            malformedLine("broken escape on line ", line);
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
@@ -101,13 +108,13 @@ std::string hexOf(const std::string &bytes)
 std::string bytesOfHex(const std::string &text, int line)
 {
     if (text.size() % 2 != 0)
-        throw RegistryError("registry: odd hex data on line " + std::to_string(line));
+        malformedLine("odd hex data on line ", line);
     std::string out;
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const int high = hexDigitValue(text[i]);
         const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
-            throw RegistryError("registry: bad hex data on line " + std::to_string(line));
+            malformedLine("bad hex data on line ", line);
         out += static_cast<char>(high * 16 + low);
     }
     return out;
@@ -132,7 +139,7 @@ Value parseValue(const std::string &text, int line)
     const std::string type = text.substr(0, colon);
     const std::string data = colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (colon == std::string::npos)
-        throw RegistryError("registry: value without type on line " + std::to_string(line));
+        malformedLine("value without type on line ", line);
     if (type == "sz")
         return Value::string(unescaped(data, line));
     if (type == "hex")
@@ -140,10 +147,10 @@ Value parseValue(const std::string &text, int line)
     if (type == "dword") {
         Value value{ValueType::Dword, bytesOfHex(data, line)};
         if (value.data.size() != 4)
-            throw RegistryError("registry: double word not 4 bytes on line " + std::to_string(line));
+            malformedLine("double word not 4 bytes on line ", line);
         return value;
     }
-    throw RegistryError("registry: unknown value type on line " + std::to_string(line));
+    malformedLine("unknown value type on line ", line);
 }
 
 // An open lock file held with flock for as long as the object lives.
@@ -226,7 +233,8 @@ Hive parseHiveFile(const std::filesystem::path &path)
         const std::string_view what = error.what();
         const std::string_view prefix = "registry: ";
         throw RegistryError(std::string(prefix) + path.string() + ": " +
-                            std::string(what.substr(what.starts_with(prefix) ? prefix.size() : 0)));
+                                std::string(what.substr(what.starts_with(prefix) ? prefix.size() : 0)),
+                            path, error.line());
     }
 }
 
@@ -365,7 +373,7 @@ Hive Hive::parse(const std::string &text)
             continue;
         if (line.front() == '[') {
             if (line.back() != ']')
-                throw RegistryError("registry: unterminated key on line " + std::to_string(number));
+                malformedLine("unterminated key on line ", number);
             current = unescaped(line.substr(1, line.size() - 2), number);
             hive.createKey(current);
             inKey = true;
@@ -373,7 +381,7 @@ Hive Hive::parse(const std::string &text)
         }
         const auto equals = line.find('=');
         if (!inKey || equals == std::string::npos)
-            throw RegistryError("registry: stray line " + std::to_string(number));
+            malformedLine("stray line ", number);
         const std::string rawName = line.substr(0, equals);
         const std::string name = rawName == "@" ? std::string() : unescaped(rawName, number);
         hive.setValue(current, name, parseValue(line.substr(equals + 1), number));

@@ -15,11 +15,23 @@
 
 namespace zel::registry {
 
-// A hive file that cannot be read, parsed or written.
+// A hive file that cannot be read, parsed or written. A line that cannot be
+// parsed is also given as its number and, once known, its file, so that the
+// advice can name what to mend.
 class RegistryError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+    RegistryError(const std::string &what, std::filesystem::path file, int line)
+        : std::runtime_error(what), file_(std::move(file)), line_(line)
+    {}
+
+    const std::filesystem::path &file() const { return file_; } // empty but for a line that cannot be parsed
+    int line() const { return line_; }                          // 0 but for such a line
+
+private:
+    std::filesystem::path file_;
+    int line_ = 0;
 };
 
 // The machine-wide root is a hive file beside the user's: a stand-in kept by

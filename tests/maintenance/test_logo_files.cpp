@@ -1,7 +1,8 @@
 // Files the program reads that are not what they should be: a named pipe in
-// place of a logo file or a hive file is refused at once; a logo file larger
-// than any logo, or one whose read fails part way, sends nothing; a logo file
-// changed while it is sent goes out as it was read.
+// place of a logo file, a hive file or a server library (also one given to
+// the registration tool) is refused at once; a logo file larger than any
+// logo, or one whose read fails part way, sends nothing; a logo file changed
+// while it is sent goes out as it was read.
 #include "com/creation.h"
 #include "com/interfaces.h"
 #include "download_rig.h"
@@ -11,6 +12,7 @@
 #include "shell/system_information.h"
 #include "support/named_pipe.h"
 #include "support/scoped_environment.h"
+#include "temporary_registry.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -109,6 +111,15 @@ TEST(NamedPipe, TakenForALogoAHiveOrAServerFileIsRefusedWithoutWaitingForAWriter
              return resultCode(com::CoGetClassObject(probe, com::IID_IUnknown, &object));
          },
          [](const std::string &) { return resultCode(com::CO_E_DLLNOTFOUND); }},
+        {"server library given to the registration tool", "server.so",
+         [](DownloadRig &, const std::filesystem::path &pipe) {
+             const test::ProcessResult run =
+                 test::runProcess("'" + std::string(ZEL_REGSVR) + "' '" + pipe.string() + "' 2>&1");
+             return "status " + std::to_string(run.exitCode) + ": " + run.output;
+         },
+         [](const std::string &path) {
+             return "status 1: zel-regsvr: cannot load " + path + ": not a regular file\n";
+         }},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,12 +1,14 @@
 // A device backend scripted by the test: the interfaces each class lists,
 // the error each probe or pipe open gives, and per pipe the outcome of each
 // read and write. A read with nothing scripted waits for the stop event.
-// A sleeper that records pauses instead of taking them.
+// A sleeper that records pauses instead of taking them, and can run what
+// the test has happen during one.
 #pragma once
 
 #include "device_backend.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -126,8 +128,14 @@ class RecordingSleeper final : public usb::Sleeper
 public:
     void sleep(std::chrono::milliseconds duration, const usb::StopEvent &) override
     {
-        const std::lock_guard lock(mutex);
-        pauses.push_back(duration.count());
+        std::function<void()> during;
+        {
+            const std::lock_guard lock(mutex);
+            pauses.push_back(duration.count());
+            during = duringPause;
+        }
+        if (during)
+            during();
     }
     std::vector<long> taken()
     {
@@ -137,6 +145,7 @@ public:
 
     std::mutex mutex;
     std::vector<long> pauses;
+    std::function<void()> duringPause; // what happens while a pause runs, such as a close
 };
 
 } // namespace zel::test

@@ -50,11 +50,11 @@ struct WithoutTemporaryFolders
 };
 
 // How the USB control stands in the registry when the program creates it.
-enum class UsbRegistration { Registered, NotRegistered, LibraryMissing, HiveMalformed };
+enum class UsbRegistration { Registered, NotRegistered, LibraryMissing, HiveMalformed, HiveNotAFile };
 
 // The printer fixture registers the control; this takes the registration
-// back, points it at a library that is not there, or adds a line without its
-// type to the classes hive.
+// back, points it at a library that is not there, adds a line without its
+// type to the classes hive, or puts a folder in the classes hive's place.
 bool changeRegistration(PrinterOnFakeNode &rig, UsbRegistration registration)
 {
     if (registration == UsbRegistration::NotRegistered) {
@@ -69,6 +69,10 @@ bool changeRegistration(PrinterOnFakeNode &rig, UsbRegistration registration)
                       registry::Value::string(rig.printerRoot.path().toStdString() + "/libZelUsb.so"));
     if (registration == UsbRegistration::HiveMalformed)
         std::ofstream(rig.hive.folder() / "classes.reg", std::ios::app) << "Stray=1\n";
+    if (registration == UsbRegistration::HiveNotAFile) {
+        std::filesystem::remove(rig.hive.folder() / "classes.reg");
+        std::filesystem::create_directory(rig.hive.folder() / "classes.reg");
+    }
     return registration == UsbRegistration::Registered;
 }
 
@@ -187,16 +191,33 @@ TEST(Mode4, AControlCallThatFailsInAJobGivesOneBoxAndTheNextJobRuns)
     rig.usb1->setPortOpen(false);
 }
 
+// The line a hive's text ends with.
+int lastLineOf(const std::filesystem::path &hive)
+{
+    std::ifstream file(hive);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 TEST(Mode4, WithoutAControlUsbModeSaysWhyOnceThenGivesItsFailureBox)
 {
+    const std::string registerAgain =
+        "\nRegister it with the registration tool, giving the absolute path of its "
+        "library:\nzel-regsvr /path/to/libZelUsb.so\nthen start the program again.";
     const struct
     {
         UsbRegistration registration;
         const char *reason;
+        std::string advice; // how the box ends; for a malformed line, made below from the hive
     } cases[] = {
-        {UsbRegistration::NotRegistered, "could not be created: it is not registered."},
-        {UsbRegistration::LibraryMissing, "could not be created: its library could not be loaded ("},
-        {UsbRegistration::HiveMalformed, "could not be created: the registry could not be read (registry: "},
+        {UsbRegistration::NotRegistered, "could not be created: it is not registered.", registerAgain},
+        {UsbRegistration::LibraryMissing, "could not be created: its library could not be loaded (",
+         registerAgain},
+        {UsbRegistration::HiveMalformed,
+         "could not be created: the registry could not be read (registry: ",
+         {}},
+        {UsbRegistration::HiveNotAFile, "could not be created: the registry could not be read (registry: ",
+         "\nMake the registry folder and its files readable again, then start the program again."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reason);
@@ -211,11 +232,17 @@ TEST(Mode4, WithoutAControlUsbModeSaysWhyOnceThenGivesItsFailureBox)
         const Message &why = rig.prompter.shown[0];
         EXPECT_EQ(why.title, "USB Control Not Available");
         EXPECT_NE(why.text.find(c.reason), std::string::npos) << why.text;
+        std::string advice = c.advice;
         if (c.registration == UsbRegistration::HiveMalformed) {
-            EXPECT_NE(why.text.find("classes.reg: value without type on line "), std::string::npos)
+            const std::filesystem::path hive = rig.hive.folder() / "classes.reg";
+            const std::string line = std::to_string(lastLineOf(hive));
+            EXPECT_NE(why.text.find("classes.reg: value without type on line " + line + ")."),
+                      std::string::npos)
                 << why.text;
+            advice =
+                "\nMend or remove line " + line + " of " + hive.string() + ", then start the program again.";
         }
-        EXPECT_NE(why.text.find("\nzel-regsvr /path/to/libZelUsb.so\n"), std::string::npos) << why.text;
+        EXPECT_TRUE(why.text.ends_with(advice)) << why.text;
         EXPECT_EQ(why.buttons, MessageButtons::Ok);
         EXPECT_EQ(rig.prompter.shown[1], usbFailureMessage());
         EXPECT_EQ(rig.prompter.shown[2], usbFailureMessage()) << "the reason is not shown again";

@@ -42,6 +42,44 @@ TEST(UsbPortSearch, FiveEmptyAttemptsPauseAfterEachThenShowTheBox)
     EXPECT_FALSE(rig.port.writePipeOpen());
 }
 
+TEST(UsbPortSearch, ASearchACloseStopsEndsWithoutTheBoxAndOneThatRunsOutShowsIt)
+{
+    const std::vector<long> fivePauses(5, 1000);
+    const struct
+    {
+        const char *what;
+        int closedInPause; // 0: no close
+        std::vector<long> pauses;
+        bool box;
+    } cases[] = {
+        {"no close", 0, fivePauses, true},
+        {"a close in the first pause", 1, {1000}, false},
+        {"a close in the last pause", 5, fivePauses, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PortRig rig;
+        int pause = 0;
+        rig.sleeper->duringPause = [&] {
+            if (++pause == c.closedInPause)
+                rig.port.SetStopEvent();
+        };
+        EXPECT_FALSE(rig.port.OpenReadPipe());
+        EXPECT_EQ(rig.sleeper->taken(), c.pauses);
+        EXPECT_EQ(rig.backend->takeCalls(),
+                  repeated({"enumerate 1", "enumerate 2"}, static_cast<int>(c.pauses.size())));
+        EXPECT_EQ(rig.boxes.take(), c.box ? std::vector{infoBox("KvUsb - open_file #1", noDevice)}
+                                          : std::vector<zel::com::MessageBoxRequest>{});
+        EXPECT_FALSE(rig.port.readPipeOpen());
+
+        // The next open clears the stop event and searches afresh.
+        rig.port.ClearStopEvent();
+        rig.backend->printClass.paths = {"/dev/usb/lp0"};
+        EXPECT_TRUE(rig.port.OpenReadPipe());
+        EXPECT_TRUE(rig.boxes.take().empty());
+    }
+}
+
 TEST(UsbPortSettings, AreReadFromTheUserHiveOrTheFileAndLineThatFailIsSaid)
 {
     const struct
@@ -97,17 +135,30 @@ TEST(UsbPortSearch, FindsTheFirstInterfaceThatOpensInClassOrder)
         std::vector<zel::com::MessageBoxRequest> boxes;
     };
     const Case cases[] = {
-        {"only the second class", {}, {"usb:1-2:1.0"}, {},
-         {"enumerate 1", "enumerate 2", "probe usb:1-2:1.0", "open usb:1-2:1.0\\PIPE01"}, {}},
-        {"first class before the second", {"/dev/usb/lp0"}, {"usb:1-2:1.0"}, {},
-         {"enumerate 1", "probe /dev/usb/lp0", "open /dev/usb/lp0\\PIPE01"}, {}},
+        {"only the second class",
+         {},
+         {"usb:1-2:1.0"},
+         {},
+         {"enumerate 1", "enumerate 2", "probe usb:1-2:1.0", "open usb:1-2:1.0\\PIPE01"},
+         {}},
+        {"first class before the second",
+         {"/dev/usb/lp0"},
+         {"usb:1-2:1.0"},
+         {},
+         {"enumerate 1", "probe /dev/usb/lp0", "open /dev/usb/lp0\\PIPE01"},
+         {}},
         {"a busy interface is passed over",
-         {"/dev/usb/lp0", "/dev/usb/lp1"}, {}, {{"/dev/usb/lp0", EBUSY}},
+         {"/dev/usb/lp0", "/dev/usb/lp1"},
+         {},
+         {{"/dev/usb/lp0", EBUSY}},
          {"enumerate 1", "probe /dev/usb/lp0", "probe /dev/usb/lp1", "open /dev/usb/lp1\\PIPE01"},
          {infoBox("KvUsb - OpenOneDevice #4", systemText(EBUSY))}},
         {"then the second class",
-         {"/dev/usb/lp0"}, {"usb:1-2:1.0"}, {{"/dev/usb/lp0", EACCES}},
-         {"enumerate 1", "probe /dev/usb/lp0", "enumerate 2", "probe usb:1-2:1.0", "open usb:1-2:1.0\\PIPE01"},
+         {"/dev/usb/lp0"},
+         {"usb:1-2:1.0"},
+         {{"/dev/usb/lp0", EACCES}},
+         {"enumerate 1", "probe /dev/usb/lp0", "enumerate 2", "probe usb:1-2:1.0",
+          "open usb:1-2:1.0\\PIPE01"},
          {infoBox("KvUsb - OpenOneDevice #4", systemText(EACCES))}},
     };
     for (const Case &c : cases) {
@@ -142,8 +193,8 @@ TEST(UsbPortPipes, TheReadPipeGetsItsTimeOutsAtEveryOpening)
     ASSERT_TRUE(rig.port.OpenReadPipe());
     ASSERT_TRUE(rig.port.OpenReadPipe());
     ASSERT_EQ(rig.backend->readPipes.size(), 1u) << "an open pipe is not searched again";
-    const usb::TimeoutRecord expected = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0x0A, 0,    0,    0,    0x10, 0x27, 0, 0};
+    const usb::TimeoutRecord expected = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,    0,    0, 0,
+                                         0,    0,    0x0A, 0,    0, 0, 0x10, 0x27, 0, 0};
     EXPECT_EQ(rig.backend->readPipes[0]->timeouts, (std::vector{expected}));
 
     ASSERT_TRUE(rig.port.OpenWritePipe());
@@ -169,7 +220,8 @@ TEST(UsbPortPipes, APipeThatWillNotOpenAfterTheSearchFailsWithoutABox)
 // A port with both pipes open on one printer.
 struct OpenRig : PortRig
 {
-    explicit OpenRig(std::chrono::milliseconds closeWait = std::chrono::milliseconds(10000)) : PortRig(closeWait)
+    explicit OpenRig(std::chrono::milliseconds closeWait = std::chrono::milliseconds(10000))
+        : PortRig(closeWait)
     {
         backend->printClass.paths = {"/dev/usb/lp0"};
         EXPECT_TRUE(port.OpenWritePipe());
@@ -202,8 +254,7 @@ TEST(UsbPortRead, OutcomesPausesAndTheFailureCounter)
         const char *what;
         std::vector<Step> steps;
     } cases[] = {
-        {"data at once",
-         {{ReadOutcome::AtOnce, "ab", true, {}}}},
+        {"data at once", {{ReadOutcome::AtOnce, "ab", true, {}}}},
         {"first failure after an at-once read pauses, the next does not",
          {{ReadOutcome::AtOnce, "a", true, {}},
           {ReadOutcome::Failed, "", false, {1000}},
@@ -214,8 +265,7 @@ TEST(UsbPortRead, OutcomesPausesAndTheFailureCounter)
           {ReadOutcome::Completed, "b", true, {}},
           {ReadOutcome::Failed, "", false, {}}}},
         {"a read ended by stop after an at-once read also pauses",
-         {{ReadOutcome::AtOnce, "", true, {}},
-          {ReadOutcome::Stopped, "", false, {1000}}}},
+         {{ReadOutcome::AtOnce, "", true, {}}, {ReadOutcome::Stopped, "", false, {1000}}}},
     };
     for (const auto &c : cases) {
         OpenRig rig;
@@ -302,7 +352,8 @@ TEST(UsbPortRead, StopEndsAWaitForTheReadMutexWithoutABox)
         return succeeded;
     });
     rig.port.SetStopEvent();
-    ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the close would hang";
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the close would hang";
     EXPECT_FALSE(reading.get());
     EXPECT_EQ(rig.readPipe->reads, 0);
     EXPECT_TRUE(rig.boxes.take().empty());
@@ -321,8 +372,13 @@ TEST(UsbPortWrite, ResultsAndBoxes)
     } cases[] = {
         {"all written", std::nullopt, true, {}},
         {"fails", usb::WriteResult{0, EIO}, false, {infoBox("KvUsb - Write #2", systemText(EIO))}},
-        {"fails part way", usb::WriteResult{2, EPIPE}, false, {infoBox("KvUsb - Write #3", systemText(EPIPE))}},
-        {"short without an error", usb::WriteResult{2, 0}, false,
+        {"fails part way",
+         usb::WriteResult{2, EPIPE},
+         false,
+         {infoBox("KvUsb - Write #3", systemText(EPIPE))}},
+        {"short without an error",
+         usb::WriteResult{2, 0},
+         false,
          {infoBox("KvUsb - Write #3", "Only 2 of 5 bytes were written.")}},
     };
     for (const auto &c : cases) {
@@ -381,7 +437,8 @@ TEST(UsbPortClose, ClosesWaitForTheirMutexWithinTheLimit)
         MutexHolder writer("KvUsbWriteMutex", rig.folder.path() / "locks");
         EXPECT_FALSE(rig.port.CloseWritePipe());
         EXPECT_TRUE(rig.port.writePipeOpen());
-        EXPECT_EQ(rig.boxes.take(), (std::vector{infoBox("KvUsb - CloseWritePipe #2", "Unable to close the write pipe.")}));
+        EXPECT_EQ(rig.boxes.take(),
+                  (std::vector{infoBox("KvUsb - CloseWritePipe #2", "Unable to close the write pipe.")}));
     }
     EXPECT_TRUE(rig.port.CloseWritePipe());
     EXPECT_TRUE(rig.port.CloseReadPipe());
@@ -391,7 +448,8 @@ TEST(UsbPortClose, ClosesWaitForTheirMutexWithinTheLimit)
         EXPECT_TRUE(rig.boxes.take().empty());
         MutexHolder writer("KvUsbWriteMutex", rig.folder.path() / "locks");
         EXPECT_FALSE(rig.port.CloseWritePipe()) << "a closed write pipe still waits for its mutex";
-        EXPECT_EQ(rig.boxes.take(), (std::vector{infoBox("KvUsb - CloseWritePipe #2", "Unable to close the write pipe.")}));
+        EXPECT_EQ(rig.boxes.take(),
+                  (std::vector{infoBox("KvUsb - CloseWritePipe #2", "Unable to close the write pipe.")}));
     }
 }
 
