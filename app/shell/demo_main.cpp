@@ -19,8 +19,10 @@
 #include "shell/printer_model.h"
 #include "tab_rules.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -87,13 +89,35 @@ DemoMain::~DemoMain() = default;
 
 // A connection the printer dropped during a job, where no pause of the job
 // connected again, is made again once the job is over, so the next click
-// works. Queued: the job frame finishes, and shows its box, first.
+// works. Queued: the job frame finishes first.
 void DemoMain::reconnectAfterJobs()
 {
     services_.busy.addListener([window = QPointer<DemoMain>(this)](bool busy) {
         if (!busy && window)
-            QTimer::singleShot(0, window, [window] { window->services_.link.ReconnectAfterReset(); });
+            QTimer::singleShot(0, window, [window] { window->reconnectOnceNoBoxIsOpen(); });
     });
+}
+
+// The operator reads the job's box before the attempt begins, and the
+// attempt's own box, if the printer stays away, never stands on top of it.
+void DemoMain::reconnectOnceNoBoxIsOpen()
+{
+    if (reconnectWaitsForBox_)
+        return;
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        reconnectWaitsForBox_ = true;
+        const auto again = [this] {
+            reconnectWaitsForBox_ = false;
+            QTimer::singleShot(0, this, [this] { reconnectOnceNoBoxIsOpen(); });
+        };
+        // A dialog may be kept for later use, a box without its end signal
+        // may only be deleted: whichever comes first tries again.
+        if (auto *dialog = qobject_cast<QDialog *>(box))
+            connect(dialog, &QDialog::finished, this, again, Qt::SingleShotConnection);
+        connect(box, &QObject::destroyed, this, again, Qt::SingleShotConnection);
+        return;
+    }
+    reportLinkFailure(services_.prompter, [this] { services_.link.ReconnectAfterJob(); });
 }
 
 QWidget *DemoMain::buildHeader()
