@@ -208,6 +208,13 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
              rig.tcp.lost = reason;
              rig.link.ReconnectAfterReset();
          }},
+        {"between the writes of a job that paused before",
+         [](LinkRig &rig) {
+             HourglassHold job(rig.busy);
+             rig.link.WaitTime(1);
+             rig.tcp.lost = reason;
+             rig.link.ReconnectAfterReset();
+         }},
         {"in a pause between the pieces of one command",
          [](LinkRig &rig) {
              HourglassHold job(rig.busy);
