@@ -22,11 +22,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -100,21 +100,20 @@ void DemoMain::reconnectAfterJobs()
 
 // The operator reads the job's box before the attempt begins, and the
 // attempt's own box, if the printer stays away, never stands on top of it.
+// Other modal windows (the cash-in ticket's) do not hold the attempt back.
 void DemoMain::reconnectOnceNoBoxIsOpen()
 {
     if (reconnectWaitsForBox_)
         return;
-    if (QWidget *box = QApplication::activeModalWidget()) {
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
         reconnectWaitsForBox_ = true;
-        const auto again = [this] {
-            reconnectWaitsForBox_ = false;
-            QTimer::singleShot(0, this, [this] { reconnectOnceNoBoxIsOpen(); });
-        };
-        // A dialog may be kept for later use, a box without its end signal
-        // may only be deleted: whichever comes first tries again.
-        if (auto *dialog = qobject_cast<QDialog *>(box))
-            connect(dialog, &QDialog::finished, this, again, Qt::SingleShotConnection);
-        connect(box, &QObject::destroyed, this, again, Qt::SingleShotConnection);
+        connect(
+            box, &QDialog::finished, this,
+            [this] {
+                reconnectWaitsForBox_ = false;
+                QTimer::singleShot(0, this, [this] { reconnectOnceNoBoxIsOpen(); });
+            },
+            Qt::SingleShotConnection);
         return;
     }
     reportLinkFailure(services_.prompter, [this] { services_.link.ReconnectAfterJob(); });

@@ -262,13 +262,13 @@ TEST(PrinterRestarts, AResetDuringTheDemosPaperStatusWaitEndsTheJobWithOneBoxThe
         };
         run.click("CmdStart1");
 
+        EXPECT_EQ(connectionsWhileTheBoxShows, 1u) << "a connection while the operator reads the box";
+        EXPECT_EQ(run.connections(), 1u) << "a connection inside the job or the box";
         const std::optional<std::string> lost = run.rig.link.lostConnection();
         ASSERT_TRUE(lost);
         EXPECT_EQ(run.rig.prompter.shown,
                   std::vector<Message>{connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain)});
         EXPECT_FALSE(run.rig.busy.busy());
-        EXPECT_EQ(connectionsWhileTheBoxShows, 1u) << "a connection while the operator reads the box";
-        EXPECT_EQ(run.connections(), 1u) << "a connection inside the job";
 
         // The job is over: one attempt, with its 5 s wait.
         if (!printer.comesBack) {
