@@ -73,6 +73,15 @@ Bytes Recording::receivedBytes() const
     return all;
 }
 
+Bytes Recording::receivedOn(int connection) const
+{
+    Bytes all;
+    for (const RecordedWrite &write : received)
+        if (write.connection == connection)
+            all += write.bytes;
+    return all;
+}
+
 Bytes Recording::sentBytes() const
 {
     Bytes all;

@@ -61,6 +61,9 @@ struct Recording
     std::vector<PrinterEvent> events;
 
     Bytes receivedBytes() const;
+    // What came over one TCP connection (numbered from 1), or over the other
+    // links (0).
+    Bytes receivedOn(int connection) const;
     Bytes sentBytes() const;
     bool has(PrinterEvent::Kind kind) const;
     std::size_t count(PrinterEvent::Kind kind) const;

@@ -15,12 +15,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What follows a lost connection once the job that met it is over.
+enum class AfterLoss {
+    CommSetupConnects, // the operator connects again with Comm Setup
+    LinkConnectsAgain, // the link makes one connection attempt by itself (TCP)
+};
+
 // The connection to the printer is gone: the printer closed or reset it, or
 // the serial device hung up. The text says which.
 class ConnectionLost : public LinkError
 {
 public:
-    using LinkError::LinkError;
+    explicit ConnectionLost(const std::string &why, AfterLoss next = AfterLoss::CommSetupConnects)
+        : LinkError(why), next_(next)
+    {}
+    AfterLoss next() const { return next_; }
+
+private:
+    AfterLoss next_;
 };
 
 // The connection stands but the printer did not answer in time; the text

@@ -133,7 +133,8 @@ std::optional<std::string> PrinterLink::lostConnection()
 void PrinterLink::reportLoss(const std::string &why)
 {
     lossReported_ = true;
-    throw ConnectionLost(why);
+    throw ConnectionLost(why, iCommMode_ == CommMode::Ethernet ? AfterLoss::LinkConnectsAgain
+                                                               : AfterLoss::CommSetupConnects);
 }
 
 void PrinterLink::PurgeInComm()
@@ -221,7 +222,9 @@ bool PrinterLink::waitOn(OneShotTimer &timer, const std::function<bool()> &done,
             timer.setEnabled(false);
             return true;
         }
-        if (forAnswer) {
+        if (forAnswer || commandsInPieces_ > 0) {
+            // No answer can come any more; and a new connection would take
+            // the rest of a command for commands of its own.
             if (const auto lost = lostConnection()) {
                 timer.setEnabled(false);
                 reportLoss(*lost);
@@ -268,12 +271,27 @@ void PrinterLink::ReconnectAfterReset()
     // connection rather than take an answer from a new one, and between its
     // writes a job is not connected behind its back.
     const bool jobBetweenWrites = services_.busy.busy() && pauses_ == 0;
-    if (iCommMode_ != CommMode::Ethernet || reconnecting_ || answerWaits_ > 0 || lossReported_ ||
-        jobBetweenWrites || !lostConnection())
+    if (iCommMode_ != CommMode::Ethernet || reconnecting_ || answerWaits_ > 0 || commandsInPieces_ > 0 ||
+        lossReported_ || jobBetweenWrites || !lostConnection())
         return;
     reconnecting_ = true;
     ScopeEnd end([this] { reconnecting_ = false; });
     openAtRetryPoint();
+}
+
+void PrinterLink::ReconnectAfterJob()
+{
+    if (services_.busy.busy())
+        return;
+    lossReported_ = false;
+    ReconnectAfterReset();
+}
+
+void PrinterLink::sendInPieces(const std::function<void()> &send)
+{
+    ++commandsInPieces_;
+    ScopeEnd end([this] { --commandsInPieces_; });
+    send();
 }
 
 bool PrinterLink::openAtRetryPoint()
@@ -284,7 +302,7 @@ bool PrinterLink::openAtRetryPoint()
         try {
             switch (iCommMode_) {
             case CommMode::Ethernet:
-                transports_.tcp.InitComm(settings_);
+                connectTcp();
                 return true;
             case CommMode::Usb:
                 if (openUsb())
@@ -310,6 +328,16 @@ bool PrinterLink::openAtRetryPoint()
         }
         chooseCommMode();
     }
+}
+
+void PrinterLink::connectTcp()
+{
+    // A click during the 5 s of a reconnect outside a job is refused as
+    // during a job: it would only find the connection not yet made.
+    std::optional<HourglassHold> hourglass;
+    if (reconnecting_)
+        hourglass.emplace(services_.busy);
+    transports_.tcp.InitComm(settings_);
 }
 
 void PrinterLink::openSerial()

@@ -73,10 +73,19 @@ public:
     // command): connects again as OpenComm does, without the first dialog,
     // while the link is idle or a pause waits for no answer. Does nothing
     // outside mode 3, while the connection stands, inside an answer wait,
-    // while a job holds the busy state outside a pause (its next pause or its
-    // end connects), and after a job was told that the connection is lost:
-    // that job ended, and Comm Setup connects.
+    // inside a command sent in pieces, while a job holds the busy state
+    // outside a pause (its next pause or its end connects), and after a job
+    // was told that the connection is lost (its end connects).
     void ReconnectAfterReset();
+    // A job is over: a connection it was told is lost, or that dropped after
+    // its last pause, is made again as ReconnectAfterReset does. Does nothing
+    // while a job holds the busy state; that job's end calls it again.
+    void ReconnectAfterJob();
+    // Sends one command whose pieces `send` transmits with pauses between
+    // them (a logo and its chunks). A loss noticed in those pauses ends the
+    // job with ConnectionLost instead of connecting again: a restarted
+    // printer would take the rest of the command for commands and text.
+    void sendInPieces(const std::function<void()> &send);
     // Why the link of the current mode is gone (the printer closed or reset
     // the connection, the device hung up); nothing while it stands.
     std::optional<std::string> lostConnection();
@@ -126,6 +135,7 @@ private:
     bool openUsb();
     void explainUnavailableUsb();
     bool waitOn(OneShotTimer &timer, const std::function<bool()> &done, bool forAnswer);
+    void connectTcp();
     [[noreturn]] void reportLoss(const std::string &why);
 
     CommMode &iCommMode_;
@@ -137,7 +147,9 @@ private:
     bool reconnecting_ = false;
     int answerWaits_ = 0;
     int pauses_ = 0;
-    // A job was told the connection is lost; it stays so until an open.
+    int commandsInPieces_ = 0;
+    // A job was told the connection is lost; it stays so until an open or
+    // the end of the job.
     bool lossReported_ = false;
     bool usbUnavailableShown_ = false;
 };

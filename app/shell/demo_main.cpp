@@ -19,12 +19,14 @@
 #include "shell/printer_model.h"
 #include "tab_rules.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -87,13 +89,34 @@ DemoMain::~DemoMain() = default;
 
 // A connection the printer dropped during a job, where no pause of the job
 // connected again, is made again once the job is over, so the next click
-// works. Queued: the job frame finishes, and shows its box, first.
+// works. Queued: the job frame finishes first.
 void DemoMain::reconnectAfterJobs()
 {
     services_.busy.addListener([window = QPointer<DemoMain>(this)](bool busy) {
         if (!busy && window)
-            QTimer::singleShot(0, window, [window] { window->services_.link.ReconnectAfterReset(); });
+            QTimer::singleShot(0, window, [window] { window->reconnectOnceNoBoxIsOpen(); });
     });
+}
+
+// The operator reads the job's box before the attempt begins, and the
+// attempt's own box, if the printer stays away, never stands on top of it.
+// Other modal windows (the cash-in ticket's) do not hold the attempt back.
+void DemoMain::reconnectOnceNoBoxIsOpen()
+{
+    if (reconnectWaitsForBox_)
+        return;
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        reconnectWaitsForBox_ = true;
+        connect(
+            box, &QDialog::finished, this,
+            [this] {
+                reconnectWaitsForBox_ = false;
+                QTimer::singleShot(0, this, [this] { reconnectOnceNoBoxIsOpen(); });
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    reportLinkFailure(services_.prompter, [this] { services_.link.ReconnectAfterJob(); });
 }
 
 QWidget *DemoMain::buildHeader()

@@ -84,6 +84,7 @@ private:
     void Form_Unload();
     QWidget *buildHeader();
     void reconnectAfterJobs();
+    void reconnectOnceNoBoxIsOpen();
 
     DemoMainServices services_;
     JobContext jobs_{services_};
@@ -95,6 +96,7 @@ private:
     StatusPanels statusPanels_{*statusBar()};
     std::function<void()> unloadScanWindow_;
     bool unloading_ = false;
+    bool reconnectWaitsForBox_ = false;
     bool centred_ = false;
 };
 

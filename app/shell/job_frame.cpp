@@ -24,7 +24,7 @@ std::optional<Message> failureOf(const std::function<void()> &operation)
         operation();
         return std::nullopt;
     } catch (const ConnectionLost &lost) {
-        return connectionLostMessage(lost.what());
+        return connectionLostMessage(lost.what(), lost.next());
     } catch (const PrinterSilent &silent) {
         return printerSilentMessage(silent.what());
     } catch (const LinkError &failure) {
@@ -53,10 +53,12 @@ Message linkFailureMessage(const std::string &what)
                         "\nUse Comm Setup to connect again.");
 }
 
-Message connectionLostMessage(const std::string &what)
+Message connectionLostMessage(const std::string &what, AfterLoss next)
 {
-    return linkErrorBox("The connection to the printer was lost.\n" + what +
-                        "\nUse Comm Setup to connect again.");
+    const char *nextStep = next == AfterLoss::LinkConnectsAgain
+                               ? "\nThe program connects to the printer again when you close this box."
+                               : "\nUse Comm Setup to connect again.";
+    return linkErrorBox("The connection to the printer was lost.\n" + what + nextStep);
 }
 
 Message printerSilentMessage(const std::string &what)

@@ -3,6 +3,8 @@
 // job with one box instead of ending the program.
 #pragma once
 
+#include "link/link_error.h"
+
 #include <functional>
 #include <string>
 
@@ -17,7 +19,8 @@ struct Message;
 // CommError of a USB control call, the connection lost (ConnectionLost), the
 // printer silent (PrinterSilent).
 Message linkFailureMessage(const std::string &what);
-Message connectionLostMessage(const std::string &what);
+// Its last line says what comes next: the link's own attempt, or Comm Setup.
+Message connectionLostMessage(const std::string &what, AfterLoss next);
 Message printerSilentMessage(const std::string &what);
 
 // The box shown when a job ends on any other exception (whatever is thrown).

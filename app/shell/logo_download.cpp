@@ -110,8 +110,10 @@ void DownloadLogo(const LogoDownloadServices &services, const std::string &path,
         const LogoFileContents file = services.readFile(path);
         if (!file.read())
             return downloadFailureMessage(file, path);
-        link.Transmit(cmd::logoSelect(code));
-        sendPacedChunks(link, file.data);
+        link.sendInPieces([&] {
+            link.Transmit(cmd::logoSelect(code));
+            sendPacedChunks(link, file.data);
+        });
         link.Timer1().setInterval(timerRestIntervalMs);
         while (link.CommIsBusy())
             link.waitStep();

@@ -36,7 +36,10 @@ inline constexpr std::int32_t logoChunkPauseMs = 40;
 // Sends 1D 23 code, then the file at `path` unchanged. The file is read whole
 // before anything is sent, so a file that cannot be read, or is larger than
 // any logo, leaves the printer holding no logo select and no part of a logo;
-// the "Logo Error" box tells the operator.
+// the "Logo Error" box tells the operator. The logo select and the chunks are
+// one command: a connection lost in the pauses between them is not made
+// again, and ConnectionLost ends the job, so no part of the file reaches a
+// printer that restarted.
 void DownloadLogo(const LogoDownloadServices &services, const std::string &path, std::uint8_t code);
 
 // Sends the logo bitmap named by sLogoFile as logo 29 (1D 23 1D, then 1B,

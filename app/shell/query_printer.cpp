@@ -71,7 +71,8 @@ Bytes QueryPrinter(PrinterLink &link, const Bytes &sData, std::int16_t numBytes)
     link.Transmit(sData);
     if (link.awaitAnswer(queryWaitMilliseconds, [&] { return link.InputDataLen() >= numBytes; })) {
         const Bytes answer = link.ReadData(numBytes);
-        // Bytes beyond the answer would be read as the next query's.
+        // Bytes that came beyond the answer would be read as the next
+        // query's; a tail that comes later still is.
         link.PurgeInComm();
         return printableAnswer(answer);
     }

@@ -31,13 +31,14 @@ std::span<const PrinterQuery> printerQueries();
 
 // Sends the query and waits up to 2 s, on Timer1, for numBytes bytes;
 // returns them, or the time-out text when fewer came. The caller purges the
-// input before its first query; each query leaves the input empty for the
-// next: it drops what came beyond the answer, and after a time-out it lets
-// the input settle (no byte for 300 ms, and the rest of an answer that has
-// begun, within 2 s more) and drops it, so a late answer is not taken for
-// the next one's. Control bytes of the answer come back as '?', so an answer
-// can be printed or shown without acting as a command. Throws ConnectionLost
-// when the link is lost during a wait.
+// input before its first query. With a complete answer it drops the bytes
+// beyond it that have come with it; a tail that comes later stays in the
+// input and becomes the start of the next query's answer. After a time-out
+// it lets the input settle (no byte for 300 ms, and the rest of an answer
+// that has begun, within 2 s more) and drops it, so a late answer is not
+// taken for the next one's. Control bytes of the answer come back as '?', so
+// an answer can be printed or shown without acting as a command. Throws
+// ConnectionLost when the link is lost during a wait.
 Bytes QueryPrinter(PrinterLink &link, const Bytes &sData, std::int16_t numBytes);
 
 // The value in an answer: at most `count` characters after the header byte.

@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace zel {
@@ -40,13 +43,39 @@ std::string textOf(const QVariant &value)
     return value.toString().toStdString();
 }
 
+// How long a save, or start-up writing defaults back, waits for the lock of
+// the settings file that another holds.
+constexpr std::chrono::milliseconds lockPatience{300};
+
+// QSettings writes a file under the lock "<file>.lock" and waits for that
+// lock without end: a named pipe there would hold it in open(), a folder
+// would be tried for ever. Reading takes no lock.
+QString lockPathOf(const QString &path)
+{
+    return path + ".lock";
+}
+
 // A settings file that is there but is no regular file (a named pipe, a
-// device) would hold the program in its open or its reads for ever, so it is
-// never opened: start-up takes the defaults and saving fails.
+// device) would hold the program in its open or its reads for ever, and so
+// would a lock path that is no regular file when the file is written: such a
+// file is never opened, start-up takes the defaults and saving fails.
 bool notARegularFile(const QString &path)
 {
-    const QFileInfo file(path);
-    return file.exists() && !file.isFile();
+    for (const QFileInfo &entry : {QFileInfo(path), QFileInfo(lockPathOf(path))})
+        if ((entry.exists() || entry.isSymLink()) && !entry.isFile())
+            return true;
+    return false;
+}
+
+// Whether QSettings would wait for the lock when it writes: another holds it
+// and it was not freed within the patience. A lock that cannot be made at all
+// (a folder without write rights) holds nothing up; the write itself fails.
+bool lockIsHeld(const QString &path)
+{
+    QLockFile lock(lockPathOf(path));
+    if (lock.tryLock(lockPatience))
+        return false; // freed again at once, for QSettings to take
+    return lock.error() == QLockFile::LockFailedError;
 }
 
 ConnectionSettings defaultSettings()
@@ -99,6 +128,10 @@ ConnectionSettings SettingsStore::readAtStartUp()
     std::array<std::string, 8> texts;
     for (SettingKey key : keysInReadOrder)
         texts[static_cast<std::size_t>(key)] = textOf(store.value(qualifiedKey(key)));
+    const bool writesDefaults =
+        std::any_of(texts.begin(), texts.end(), [](const std::string &text) { return text.empty(); });
+    if (writesDefaults && lockIsHeld(filePath_))
+        return defaultSettings();
 
     ConnectionSettings settings;
     for (SettingKey key : keysInInterpretOrder) {
@@ -115,7 +148,7 @@ ConnectionSettings SettingsStore::readAtStartUp()
 
 bool SettingsStore::save(std::initializer_list<SettingKey> keys, const ConnectionSettings &settings)
 {
-    if (notARegularFile(filePath_))
+    if (notARegularFile(filePath_) || lockIsHeld(filePath_))
         return false;
     QDir().mkpath(QFileInfo(filePath_).path());
     QSettings store(filePath_, QSettings::IniFormat);

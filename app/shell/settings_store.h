@@ -37,11 +37,15 @@ public:
     // Reads the eight keys; a missing or empty one gets its default written
     // back and used. Unrecognised texts read as a freshly loaded program's
     // values (see interpretStoredText). A file that is not a regular file
-    // (a named pipe, a device) is not opened: every key takes its default.
+    // (a named pipe, a device), or whose lock "<file>.lock" is there and is
+    // none, is not opened: every key takes its default. So it is when
+    // defaults are due to be written back and another holds the lock beyond
+    // a short time; nothing is written then.
     ConnectionSettings readAtStartUp();
 
     // Writes the keys' texts of `settings`, in the given order. Returns false
-    // when the file could not be written or is not a regular file.
+    // when the file could not be written, is not a regular file, has a lock
+    // path that is none, or has a lock another holds beyond a short time.
     bool save(std::initializer_list<SettingKey> keys, const ConnectionSettings &settings);
 
     // The stored text of one key, "" when missing (for tests and diagnostics).

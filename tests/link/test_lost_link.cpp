@@ -1,7 +1,8 @@
 // The link when its connection is lost, on the fakes in virtual time: an
 // answer wait ends at once, a pause does not, Transmit says so, and the TCP
-// link connects again by itself while idle or in a pause, never while a job
-// uses it between its writes or waits for an answer.
+// link connects again by itself while idle, in a pause or once a job is over,
+// never while a job uses it between its writes, between the pieces of one
+// command or waits for an answer.
 #include "link/link_error.h"
 #include "link/tcp_client.h"
 #include "link/timer_waits.h"
@@ -133,6 +134,66 @@ TEST(LostLink, APrinterThatDoesNotComeBackInAPauseGetsTheConnectionBoxes)
     }
 }
 
+TEST(LostLink, AJobToldOfTheLossIsFollowedByOneAttemptOnceItIsOver)
+{
+    struct Printer
+    {
+        const char *name;
+        bool comesBack;
+        MessageAnswer answer; // to the connection box, when it shows
+    };
+    const Printer printers[] = {{"back", true, MessageAnswer::Ok}, {"away", false, MessageAnswer::Cancel}};
+    for (const Printer &printer : printers) {
+        SCOPED_TRACE(printer.name);
+        LinkRig rig(CommMode::Ethernet);
+        bool hourglassDuringTheAttempt = false;
+        rig.tcp.onInitComm = [&](const ConnectionSettings &) {
+            hourglassDuringTheAttempt = rig.busy.busy();
+            if (!printer.comesBack)
+                throw TcpConnectFailed(SocketState::Error);
+        };
+        {
+            HourglassHold job(rig.busy);
+            rig.tcp.lost = reason;
+            try {
+                rig.link.Transmit(hex("1B 40"));
+                FAIL() << "the job was not told of the loss";
+            } catch (const ConnectionLost &lost) {
+                EXPECT_EQ(lost.next(), AfterLoss::LinkConnectsAgain);
+            }
+            rig.link.ReconnectAfterJob(); // the job still holds the busy state
+            rig.link.ReconnectAfterReset();
+            EXPECT_EQ(rig.tcp.callCount("InitComm"), 0) << "a connection inside the job";
+        }
+        rig.link.ReconnectAfterReset(); // the socket's own handler, late
+        EXPECT_EQ(rig.tcp.callCount("InitComm"), 0) << "only the job's end connects";
+
+        rig.prompter.answers = {printer.answer};
+        if (printer.comesBack) {
+            rig.link.ReconnectAfterJob();
+            EXPECT_TRUE(rig.prompter.shown.empty());
+            EXPECT_FALSE(rig.link.lostConnection());
+        } else {
+            EXPECT_THROW(rig.link.ReconnectAfterJob(), testing::ProgramEnded);
+            EXPECT_EQ(rig.prompter.shown, std::vector<Message>{tcpFailureMessage(SocketState::Error)});
+        }
+        EXPECT_EQ(rig.tcp.callCount("InitComm"), 1);
+        EXPECT_TRUE(hourglassDuringTheAttempt) << "a click during the attempt would start a job";
+        EXPECT_FALSE(rig.busy.busy());
+    }
+    // A serial link is connected again by Comm Setup alone.
+    LinkRig rig(CommMode::SerialOnly);
+    rig.serial.lost = "The serial device hung up or failed.";
+    try {
+        rig.link.Transmit(hex("1B 40"));
+        FAIL() << "the job was not told of the loss";
+    } catch (const ConnectionLost &lost) {
+        EXPECT_EQ(lost.next(), AfterLoss::CommSetupConnects);
+    }
+    rig.link.ReconnectAfterJob();
+    EXPECT_EQ(rig.serial.callCount("InitComm"), 0);
+}
+
 TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
 {
     struct Moment
@@ -146,6 +207,31 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
              HourglassHold job(rig.busy);
              rig.tcp.lost = reason;
              rig.link.ReconnectAfterReset();
+         }},
+        {"between the writes of a job that paused before",
+         [](LinkRig &rig) {
+             HourglassHold job(rig.busy);
+             rig.link.WaitTime(1);
+             rig.tcp.lost = reason;
+             rig.link.ReconnectAfterReset();
+         }},
+        {"in a pause between the pieces of one command",
+         [](LinkRig &rig) {
+             HourglassHold job(rig.busy);
+             rig.clock.after(100ms, [&rig] {
+                 rig.tcp.lost = reason;
+                 rig.link.ReconnectAfterReset();
+             });
+             EXPECT_THROW(rig.link.sendInPieces([&rig] {
+                 rig.link.Transmit(hex("1D 23 20"));
+                 pauseOnTimer1(rig.link, 40);
+                 pauseOnTimer1(rig.link, 40);
+                 pauseOnTimer1(rig.link, 40);
+                 rig.link.Transmit("the rest of the logo");
+             }),
+                          ConnectionLost);
+             EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{hex("1D 23 20")});
+             EXPECT_LT(rig.clock.elapsed(), 120ms) << "the pause ran on after the loss";
          }},
         {"during an answer wait",
          [](LinkRig &rig) {

@@ -2,8 +2,8 @@
 // during the wait, on the link fakes in virtual time: the job ends at once
 // with one box naming the lost connection, the busy state is released, the
 // link does not connect again inside the job, and after Comm Setup the same
-// job runs to its end. A connection dropped after a job's last wait, which
-// the job never saw, is made again once the job is over.
+// job runs to its end. A TCP connection dropped during a job, whether the job
+// saw it or not, is made again once the job is over.
 #include "answer_waits.h"
 #include "shell/job_frame.h"
 #include "shell/shell_rig.h"
@@ -75,7 +75,9 @@ TEST_P(LostDuringWait, EndsTheJobAtOnceWithOneBoxAndTheNextClickWorksAfterCommSe
 
     ASSERT_GE(rig.lostAt.count(), 0) << "the job ended before the connection went";
     EXPECT_LT(rig.clock.elapsed() - rig.lostAt, 1s) << "the wait ran on after the loss";
-    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{connectionLostMessage(lossReason)});
+    const AfterLoss next =
+        mode == CommMode::Ethernet ? AfterLoss::LinkConnectsAgain : AfterLoss::CommSetupConnects;
+    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{connectionLostMessage(lossReason, next)});
     EXPECT_EQ(rig.printer().writes.size(), rig.writesAtLoss) << "nothing is sent after the loss";
     EXPECT_FALSE(rig.busy.busy());
     EXPECT_EQ(rig.printer().callCount("InitComm"), 0) << "no connection is made inside the job";
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, LostDuringWait,
                                     (std::get<1>(info.param) == CommMode::Ethernet ? "Tcp" : "Serial");
                          });
 
-TEST(LostAfterTheLastWait, TheConnectionIsMadeAgainOnceTheJobEndsUnlessTheJobWasToldOfTheLoss)
+TEST(LostAfterTheLastWait, TheConnectionIsMadeAgainOnceTheJobEndsWhetherTheJobWasToldOfTheLossOrNot)
 {
     struct Job
     {
@@ -133,14 +135,12 @@ TEST(LostAfterTheLastWait, TheConnectionIsMadeAgainOnceTheJobEndsUnlessTheJobWas
 
         QCoreApplication::processEvents();
         EXPECT_EQ(rig.prompter.shown.size(), job.toldOfTheLoss ? 1u : 0u);
-        EXPECT_EQ(rig.tcp.callCount("InitComm"), job.toldOfTheLoss ? 1 : 2);
-        EXPECT_EQ(rig.link.lostConnection().has_value(), job.toldOfTheLoss);
-        if (job.toldOfTheLoss)
-            continue;
+        EXPECT_EQ(rig.tcp.callCount("InitComm"), 2);
+        EXPECT_FALSE(rig.link.lostConnection());
         rig.tcp.writes.clear();
         rig.window.jobs().runPrintJob([&] { rig.link.Transmit(hex("1B 40")); });
         EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{hex("1B 40")}) << "the next click works";
-        EXPECT_TRUE(rig.prompter.shown.empty());
+        EXPECT_EQ(rig.prompter.shown.size(), job.toldOfTheLoss ? 1u : 0u);
     }
 }
 

@@ -133,7 +133,9 @@ TEST_P(LostOnRealLink, EndsTheJobWithOneBoxAndTheNextClickWorksAfterCommSetup)
 
     const std::optional<std::string> lost = rig.link.lostConnection();
     ASSERT_TRUE(lost);
-    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{connectionLostMessage(*lost)});
+    const AfterLoss next =
+        leaving == Leaving::SerialHangUp ? AfterLoss::CommSetupConnects : AfterLoss::LinkConnectsAgain;
+    EXPECT_EQ(rig.prompter.shown, std::vector<Message>{connectionLostMessage(*lost, next)});
     EXPECT_FALSE(rig.busy.busy());
     // Events that came with the loss have all run: no connection was made.
     rig.link.letEventsRun();

@@ -2,8 +2,9 @@
 // resets the connection 300 ms after it, and the program connects again in
 // the pause that follows the command, so the job goes on. The stream of a
 // whole job equals the stream to a printer that does not restart, spread over
-// the new connections. A printer that resets during an answer wait still ends
-// the job with one box and no new connection inside it.
+// the new connections. A printer that resets during an answer wait, or in
+// the pauses inside one command (a logo's chunks), ends the job with one box
+// and no new connection inside it; one attempt connects once the job is over.
 #include "link/link_error.h"
 #include "receipts/demo_buttons.h"
 #include "receipts/receipt_buttons.h"
@@ -13,7 +14,9 @@
 #include "sim/virtual_printer.h"
 #include "support/bmp_builder.h"
 
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace zel {
@@ -66,8 +69,12 @@ struct RestartRig
         const std::size_t resets = trigger.empty() ? 0 : occurrences(received, trigger);
         if (recording.count(sim::PrinterEvent::Kind::ResetByPrinter) < resets)
             return false;
-        const bool connectedAgain = recording.count(sim::PrinterEvent::Kind::Connected) == resets + 1 &&
-                                    rig.tcp.State() == SocketState::Connected;
+        // A trigger the printer has not read yet would let a wait run out first.
+        const bool connected = rig.tcp.State() == SocketState::Connected;
+        if (connected && recording.receivedOn(static_cast<int>(connections(recording))).size() <
+                             rig.sent.sentOverThisConnection())
+            return false;
+        const bool connectedAgain = connections(recording) == resets + 1 && connected;
         return connectedAgain || (endsOnLoss && rig.link.lostConnection());
     }
 
@@ -99,7 +106,11 @@ struct RestartRig
         return received.substr(before, received.size() - before - marker.size());
     }
 
-    std::size_t connections() const { return printer->recording().count(sim::PrinterEvent::Kind::Connected); }
+    static std::size_t connections(const sim::Recording &recording)
+    {
+        return recording.count(sim::PrinterEvent::Kind::Connected);
+    }
+    std::size_t connections() const { return connections(printer->recording()); }
 
     Bytes trigger;
     bool answered = false;
@@ -204,25 +215,124 @@ TEST(PrinterRestarts, AfterResetOrClearErrorTheNextJobPrintsWithoutCommSetup)
     }
 }
 
-TEST(PrinterRestarts, AResetDuringTheDemosPaperStatusWaitEndsTheJobWithOneBoxAndNoNewConnection)
+// "Products" on a printer that does not restart: what the next click sends.
+Bytes productsOfASteadyPrinter()
 {
-    RestartRig run("on 1B 76 silent then after 300ms reset", hex("1B 76"));
+    RestartRig steady;
+    steady.rig.defs.sModelName = "K360";
+    steady.rig.defs.bModelK360 = true;
+    EXPECT_EQ(attachReceiptButtons(steady.rig.window), 3);
+    return steady.receivedFrom("CmdRect");
+}
+
+// A box of the program's own kind, shown with its event loop for a moment, as
+// the operator reads it; `whileOpen` runs just before it closes.
+void showARealBoxForAMoment(const std::function<void()> &whileOpen)
+{
+    QMessageBox box(QMessageBox::Warning, "Printer Link Error", "read by the operator", QMessageBox::Ok);
+    QTimer::singleShot(50, &box, [&] {
+        whileOpen();
+        box.accept();
+    });
+    box.exec();
+}
+
+TEST(PrinterRestarts, AResetDuringTheDemosPaperStatusWaitEndsTheJobWithOneBoxThenOneAttemptConnects)
+{
+    struct Printer
+    {
+        const char *name;
+        bool comesBack;
+    };
+    const Bytes products = productsOfASteadyPrinter();
+    ASSERT_GT(products.size(), 100u);
+    for (const Printer printer : {Printer{"back", true}, Printer{"away", false}}) {
+        SCOPED_TRACE(printer.name);
+        RestartRig run("on 1B 76 silent then after 300ms reset", hex("1B 76"));
+        run.endsOnLoss = true;
+        run.rig.defs.sModelName = "K360";
+        run.rig.defs.bModelK360 = true;
+        ASSERT_GT(attachSpeedTestAndDemo(run.rig.window), 0);
+        ASSERT_EQ(attachReceiptButtons(run.rig.window), 3);
+        run.rig.prompter.answers = {MessageAnswer::Ok, MessageAnswer::Cancel};
+        std::size_t connectionsWhileTheBoxShows = 0;
+        run.rig.prompter.whileShown = [&](const Message &) {
+            if (run.rig.prompter.shown.size() == 1)
+                showARealBoxForAMoment([&] { connectionsWhileTheBoxShows = run.connections(); });
+        };
+        run.click("CmdStart1");
+
+        EXPECT_EQ(connectionsWhileTheBoxShows, 1u) << "a connection while the operator reads the box";
+        EXPECT_EQ(run.connections(), 1u) << "a connection inside the job or the box";
+        const std::optional<std::string> lost = run.rig.link.lostConnection();
+        ASSERT_TRUE(lost);
+        EXPECT_EQ(run.rig.prompter.shown,
+                  std::vector<Message>{connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain)});
+        EXPECT_FALSE(run.rig.busy.busy());
+
+        // The job is over: one attempt, with its 5 s wait.
+        if (!printer.comesBack) {
+            run.printer->setRefusing(true);
+            // Real time until the refusal came, then the rest of the 5 s.
+            run.rig.pump.settled = [&run] { return run.rig.tcp.State() == SocketState::Error; };
+        }
+        const Milliseconds before = run.rig.clock.elapsed();
+        run.rig.link.letEventsRun();
+        EXPECT_GE(run.rig.clock.elapsed() - before, Milliseconds{5000});
+        if (printer.comesBack) {
+            EXPECT_EQ(run.connections(), 2u);
+            EXPECT_FALSE(run.rig.link.lostConnection());
+            EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
+            EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << run.rig.prompter.shown.back().text;
+        } else {
+            ASSERT_EQ(run.rig.prompter.shown.size(), 2u);
+            EXPECT_EQ(run.rig.prompter.shown[1], tcpFailureMessage(SocketState::Error))
+                << run.rig.prompter.shown[1].text;
+            EXPECT_EQ(run.rig.program.endCalls, 1) << "Cancel ends the program";
+            EXPECT_EQ(run.connections(), 1u);
+        }
+        EXPECT_FALSE(run.rig.busy.busy());
+    }
+}
+
+// "Download Two-Color Logos" (K360) on a printer that resets 60 ms after the
+// signature logo's select, while its chunks are being sent.
+TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesTheNewConnection)
+{
+    const Bytes products = productsOfASteadyPrinter();
+    RestartRig run("on 1D 23 20 silent then after 60ms reset", hex("1D 23 20"));
     run.endsOnLoss = true;
     run.rig.defs.sModelName = "K360";
     run.rig.defs.bModelK360 = true;
-    ASSERT_GT(attachSpeedTestAndDemo(run.rig.window), 0);
-    run.rig.prompter.answers.push_back(MessageAnswer::Ok);
-    run.click("CmdStart1");
+    run.rig.defs.iEraseWaitCount = 5;
+    Bytes signature;
+    while (signature.size() < 4000)
+        signature += "SIGNATURE LOGO ROW " + std::to_string(signature.size()) + " ";
+    test::writeFile(run.programFolder / "Logo" / "signature_0.lgo", signature);
+    test::writeFile(run.programFolder / "Logo" / "Zel Logo Mono65.bmp", test::BmpBuilder(40, 20, 1).bytes());
+    EXPECT_EQ(attachTwoColourButtons(run.rig.window, "libKvBmp-not-needed.so"), 13);
+    ASSERT_EQ(attachReceiptButtons(run.rig.window), 3);
+    run.rig.prompter.answers = {MessageAnswer::Yes, MessageAnswer::Ok};
+    run.click("cmdDownload2C");
 
     const std::optional<std::string> lost = run.rig.link.lostConnection();
     ASSERT_TRUE(lost);
-    EXPECT_EQ(run.rig.prompter.shown, std::vector<Message>{connectionLostMessage(*lost)});
+    ASSERT_EQ(run.rig.prompter.shown.size(), 2u) << "the erase warning, then one box";
+    EXPECT_EQ(run.rig.prompter.shown[1], connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain));
     EXPECT_FALSE(run.rig.busy.busy());
-    // What came with the loss and the job's end has all run: no connection.
+    EXPECT_EQ(run.connections(), 1u) << "a connection inside the job";
+    // The reset came while the chunks went: the first connection has part of the file.
+    const Bytes first = run.printer->recording().receivedOn(1);
+    const std::size_t select = first.rfind(hex("1D 23 20"));
+    ASSERT_NE(select, Bytes::npos);
+    EXPECT_LT(first.size() - select - 3, signature.size());
+
     run.rig.link.letEventsRun();
-    run.rig.link.letEventsRun();
-    EXPECT_EQ(run.connections(), 1u);
-    EXPECT_TRUE(run.rig.link.lostConnection());
+    EXPECT_EQ(run.connections(), 2u) << "one attempt once the job is over";
+    EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
+    EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>")
+        << "the new connection got more than the next click's job";
+    EXPECT_EQ(run.rig.prompter.shown.size(), 2u) << run.rig.prompter.shown.back().text;
 }
 
 } // namespace

@@ -117,7 +117,7 @@ TEST(SerialHangUp, AJobTransmittingWhenTheDeviceHangsUpEndsWithOneBox)
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     const std::optional<std::string> lost = rig.link.lostConnection();
     ASSERT_TRUE(lost);
-    EXPECT_EQ(rig.prompter.shown[0], connectionLostMessage(*lost));
+    EXPECT_EQ(rig.prompter.shown[0], connectionLostMessage(*lost, AfterLoss::CommSetupConnects));
     EXPECT_EQ(rig.prompter.shown[0].text.rfind("The connection to the printer was lost.\n", 0), 0u);
     EXPECT_EQ(rig.prompter.shown[0].title, "Printer Link Error");
     EXPECT_FALSE(rig.busy.busy());

@@ -61,6 +61,20 @@ std::vector<Failure> failures()
          [] { throw 42; },
          {"The job stopped on an unexpected error.\nAn error of an unknown kind.", "Zel Printer Demo",
           MessageIcon::Critical, MessageButtons::Ok}},
+        {"connection lost, Comm Setup connects",
+         [] { throw ConnectionLost("The serial device hung up or failed."); },
+         {"The connection to the printer was lost.\nThe serial device hung up or failed.\nUse Comm Setup to "
+          "connect again.",
+          "Printer Link Error", MessageIcon::Exclamation, MessageButtons::Ok}},
+        {"connection lost, the link connects again",
+         [] {
+             throw ConnectionLost("The printer closed or reset the TCP connection.",
+                                  AfterLoss::LinkConnectsAgain);
+         },
+         {"The connection to the printer was lost.\nThe printer closed or reset the TCP connection.\nThe "
+          "program "
+          "connects to the printer again when you close this box.",
+          "Printer Link Error", MessageIcon::Exclamation, MessageButtons::Ok}},
         {"link",
          [] { throw LinkError("The connection to the printer is closed."); },
          {"The connection to the printer failed.\nThe connection to the printer is closed.\nUse Comm Setup "

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -150,6 +151,83 @@ TEST(StartUp, ASettingsFileThatIsANamedPipeGivesTheDefaultsAtOnceAndSavingShowsA
     ASSERT_EQ(rig.prompter.shown.size(), 1u);
     EXPECT_EQ(rig.prompter.shown[0].text, "The settings could not be saved to\n" + pipe.string());
     EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "the pipe is left as it was";
+}
+
+// What can stand at the lock path of the settings file, where a writer of
+// the file takes its lock, and what lets a call stuck on it go on.
+struct LockPathBlocker
+{
+    const char *name;
+    std::function<void(const std::filesystem::path &)> make;
+    std::function<void(const std::filesystem::path &)> free;
+    std::function<bool(const std::filesystem::path &)> leftAsItWas;
+};
+
+TEST(StartUp, ALockPathThatIsNoRegularFileOrStaysHeldGivesTheDefaultsAtOnceAndSavingShowsABox)
+{
+    std::unique_ptr<QLockFile> heldElsewhere;
+    const LockPathBlocker blockers[] = {
+        {"a named pipe",
+         [](const std::filesystem::path &lock) { ASSERT_TRUE(zel::test::makeNamedPipe(lock)); },
+         [](const std::filesystem::path &lock) {
+             const int writer = ::open(lock.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+             if (writer >= 0)
+                 ::close(writer);
+         },
+         [](const std::filesystem::path &lock) { return std::filesystem::is_fifo(lock); }},
+        {"a folder", [](const std::filesystem::path &lock) { std::filesystem::create_directory(lock); },
+         [](const std::filesystem::path &lock) { std::filesystem::remove_all(lock); },
+         [](const std::filesystem::path &lock) { return std::filesystem::is_directory(lock); }},
+        {"a lock another holds",
+         [&](const std::filesystem::path &lock) {
+             heldElsewhere = std::make_unique<QLockFile>(QString::fromStdString(lock.string()));
+             ASSERT_TRUE(heldElsewhere->tryLock(0));
+         },
+         [](const std::filesystem::path &lock) { std::filesystem::remove(lock); },
+         [](const std::filesystem::path &lock) { return std::filesystem::is_regular_file(lock); }},
+    };
+    for (const LockPathBlocker &blocker : blockers) {
+        SCOPED_TRACE(blocker.name);
+        ShellRig rig;
+        const QString folder = rig.configHome.path() + "/Zel/Demos";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString settingsFile = folder + "/K360Demo.ini";
+        const std::filesystem::path lock = (settingsFile + ".lock").toStdString();
+        blocker.make(lock);
+        zel::ConnectionSettings opened;
+        opened.lTcpPort = 0;
+        rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+        rig.chooser.pick(CommMode::SerialOnly);
+        {
+            zel::test::CallWatchdog watchdog([&] { blocker.free(lock); }, std::chrono::milliseconds(2000));
+            const auto start = std::chrono::steady_clock::now();
+            rig.window.startUp();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_FALSE(watchdog.finish()) << "start-up waited on the lock";
+        }
+        EXPECT_EQ(opened.lCommPort, 1);
+        EXPECT_EQ(opened.lBaudRate, 115200);
+        EXPECT_EQ(opened.lTcpPort, 9001);
+        EXPECT_EQ(rig.defs.connection.sIPAddress, "127.0.0.1");
+        EXPECT_TRUE(rig.prompter.shown.empty());
+        EXPECT_FALSE(QFile::exists(settingsFile)) << "defaults were written past the lock";
+
+        rig.prompter.answers = {zel::MessageAnswer::Ok};
+        zel::ConnectionEditing editing{rig.defs.connection, rig.store, rig.prompter, {}};
+        zel::ConnectionSettings confirmed = rig.defs.connection;
+        confirmed.lTcpPort = 9100;
+        {
+            zel::test::CallWatchdog watchdog([&] { blocker.free(lock); }, std::chrono::milliseconds(2000));
+            zel::saveEthernetPage(editing, confirmed);
+            EXPECT_FALSE(watchdog.finish()) << "saving waited on the lock";
+        }
+        ASSERT_EQ(rig.prompter.shown.size(), 1u);
+        EXPECT_EQ(rig.prompter.shown[0].text,
+                  "The settings could not be saved to\n" + settingsFile.toStdString());
+        EXPECT_TRUE(blocker.leftAsItWas(lock));
+        EXPECT_FALSE(QFile::exists(settingsFile));
+        heldElsewhere.reset();
+    }
 }
 
 TEST(StartUp, CancelInAFailureBoxEndsTheProgramWithNothingSent)

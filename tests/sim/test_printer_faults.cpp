@@ -132,6 +132,10 @@ TEST(PrinterFaults, ResetsTheConnectionASetTimeAfterTheCommandAndDoesItAgainOnTh
     EXPECT_TRUE(printer.waitUntil(
         [](const Recording &recording) { return recording.count(PrinterEvent::Kind::ResetByPrinter) == 2; },
         5000ms));
+    // Each connection's bytes apart.
+    const Recording recording = printer.recording();
+    EXPECT_EQ(recording.receivedOn(1), b("1D FF"));
+    EXPECT_EQ(recording.receivedOn(2), b("1D FF"));
 }
 
 TEST(PrinterFaults, ALatePrinterAnswersNoEarlierThanItsLateness)

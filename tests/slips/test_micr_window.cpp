@@ -1,10 +1,13 @@
 #include "expected_stream.h"
 #include "rule_answers.h"
 #include "shell/shell_rig.h"
+#include "slip_test_support.h"
 #include "slips/clamp_delay.h"
+#include "slips/ui/cycle_buttons.h"
 #include "slips/ui/micr_buttons.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
@@ -118,6 +121,50 @@ TEST_F(MicrButtonsOnMain, ClampDelayOptionsStoreTheirValue)
         click(option.objectName);
         EXPECT_EQ(rig.defs.iClampDelay, static_cast<std::int16_t>(option.value));
     }
+}
+
+TEST_F(MicrButtonsOnMain, TheClampDelayIsTheCheckedOptionsHoweverItWasChecked)
+{
+    struct Way
+    {
+        const char *name;
+        std::function<void(QAbstractButton &)> check;
+    };
+    const Way ways[] = {
+        {"assistive technology",
+         [](QAbstractButton &option) {
+             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&option);
+             ASSERT_NE(accessible, nullptr);
+             ASSERT_NE(accessible->actionInterface(), nullptr);
+             accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+        {"the program", [](QAbstractButton &option) { option.setChecked(true); }},
+    };
+    // A click on "2.0 s", which the layout checks while the delay is 0.5 s.
+    click("optTwo");
+    EXPECT_EQ(rig.defs.iClampDelay, 20);
+    for (const Way &way : ways) {
+        // From the "2.0 s" the layout checks to each option in turn, and back.
+        for (const ClampDelayOption &option : clampDelayOptions) {
+            SCOPED_TRACE(std::string(way.name) + ", " + option.objectName);
+            auto *control = rig.window.findChild<QAbstractButton *>(option.objectName);
+            ASSERT_NE(control, nullptr);
+            rig.defs.iClampDelay = 0;
+            way.check(*control);
+            EXPECT_TRUE(control->isChecked());
+            EXPECT_EQ(rig.defs.iClampDelay, static_cast<std::int16_t>(option.value));
+        }
+    }
+
+    // "1.0 s" checked without a click, then Frank Back of Check.
+    ways[0].check(*rig.window.findChild<QAbstractButton *>("optOne"));
+    attachCycleButtons(rig.window);
+    rig.defs.sModelName = "L410";
+    rig.defs.bModelL410 = true;
+    zel::testing::answerByRules(rig.serial, "on 1B 76 send 00", &rig.clock);
+    rig.serial.writes.clear();
+    click("cmdCheckFrank");
+    zel::testing::expectWrittenStream("frank-l410-answered.txt", rig.serial.writes, {{"CLAMP", byte(10)}});
 }
 
 TEST_F(MicrButtonsOnMain, SilenceClosesTheBusyBoxWithoutWindow)

@@ -7,6 +7,8 @@ namespace zel::testing {
 MessageAnswer ScriptedPrompter::show(const Message &message)
 {
     shown.push_back(message);
+    if (whileShown)
+        whileShown(message);
     if (answers.empty())
         throw std::logic_error("unexpected message box: " + message.title + ": " + message.text);
     const MessageAnswer answer = answers.front();

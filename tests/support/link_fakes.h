@@ -22,6 +22,9 @@ class ScriptedPrompter final : public Prompter
 public:
     std::vector<Message> shown;
     std::deque<MessageAnswer> answers;
+    // Runs while the box shows, before it is answered: what the operator
+    // does meanwhile, or a real box's own event loop.
+    std::function<void(const Message &)> whileShown;
 
     MessageAnswer show(const Message &message) override;
 };

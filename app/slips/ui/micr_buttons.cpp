@@ -6,6 +6,8 @@
 #include "shell/main_tabs.h"
 #include "slips/clamp_delay.h"
 
+#include <QAbstractButton>
+
 namespace zel::slips {
 namespace {
 
@@ -41,9 +43,22 @@ void MicrButtons::wireReadButtons(const QWidget &main)
 
 void MicrButtons::wireClampDelayOptions(const QWidget &main)
 {
-    connectButtons(main, this, clampDelayOptions, [this](const ClampDelayOption &option) {
-        jobs_.defs().iClampDelay = static_cast<std::int16_t>(option.value);
-    });
+    // The checked option sets the delay, however it came to be checked (a
+    // click, the keyboard, assistive technology, the program); a click on the
+    // option already checked sets it too, since the start delay is not the
+    // one the frame shows checked.
+    for (const ClampDelayOption &option : clampDelayOptions) {
+        auto *control = main.findChild<QAbstractButton *>(option.objectName);
+        if (!control)
+            continue;
+        const auto tenths = static_cast<std::int16_t>(option.value);
+        connect(control, &QAbstractButton::toggled, this, [this, tenths](bool checked) {
+            if (checked)
+                jobs_.defs().iClampDelay = tenths;
+        });
+        connect(control, &QAbstractButton::clicked, this,
+                [this, tenths] { jobs_.defs().iClampDelay = tenths; });
+    }
 }
 
 void MicrButtons::readMicrClicked(bool bEndorse, bool bEject, bool letEventsRunOnce)
