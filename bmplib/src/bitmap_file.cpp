@@ -21,7 +21,7 @@ std::int32_t BitmapFile::open(const char *path, Access access, Sharing sharing, 
             BitmapView::checkHeaders(mapping_.bytes(), static_cast<std::uint64_t>(file_.size()), kind);
         checked != KVBMP_DONE)
         return checked;
-    if (!mapping_.map(file_, changes))
+    if (!mapping_.map(file_, static_cast<std::uint64_t>(file_.size()), changes))
         return KVBMP_MAP_FAILED;
     return BitmapView::parse(mapping_.bytes(), kind, bitmap_);
 }
@@ -30,7 +30,7 @@ std::int32_t BitmapFile::openHeaders(const char *path, Access access, Sharing sh
 {
     if (const std::int32_t opened = openFile(path, access, sharing); opened != KVBMP_DONE)
         return opened;
-    return mapping_.mapStart(file_, kHeadersSize) ? KVBMP_DONE : KVBMP_MAP_FAILED;
+    return mapping_.map(file_, kHeadersSize, Changes::Dropped) ? KVBMP_DONE : KVBMP_MAP_FAILED;
 }
 
 bool BitmapFile::release()
