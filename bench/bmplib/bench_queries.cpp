@@ -1,6 +1,7 @@
 // Times library calls on a file of about 1 KB and on one of 1 GB (sparse:
 // the disk holds only its headers), with the peak memory of the process that
-// makes them:
+// makes them (the 1 KB and 1 GB files take turns three times where the
+// times are compared, and the fastest median of each counts):
 // - the header queries IsBitmap and Is24BitsPerPixel;
 // - ColorSwap, NumColors, IsRBWBitmap, RotateBitmap and SaveBMPAsGfx on a
 //   file that is not of the kind they take (zeros for ColorSwap, a 24-bit
@@ -79,6 +80,12 @@ Figures askInAProcess(const std::string &function, const std::string &path, int 
     if (std::fscanf(output, "%lf %lf", &figures.microseconds, &figures.peakMegabytes) != 2)
         figures = {};
     return pclose(output) == 0 ? figures : Figures{};
+}
+
+// The faster of two runs, with the higher of their peaks.
+Figures faster(const Figures &one, const Figures &other)
+{
+    return {std::min(one.microseconds, other.microseconds), std::max(one.peakMegabytes, other.peakMegabytes)};
 }
 
 std::string describe(const Figures &figures)
@@ -188,11 +195,22 @@ int main(int argc, char **argv)
     std::printf("%-17s %-12s %-28s %-28s\n", "function", "file", "about 1 KB", "1 GB, sparse");
     for (const Race &race : races) {
         const bool sameTime = race.goal == Goal::SameTime;
-        const Figures small = askInAProcess(race.function, race.small, race.answer, calls, race.newWidth);
+        // The two files take turns, three times, and the fastest median of
+        // each counts, so a moment of load on a shared machine weighs less.
         // Reading every pixel of 1 GB once tells enough.
-        const Figures large =
-            askInAProcess(race.function, race.large, race.answer, sameTime ? calls : 1, race.newWidth);
-        if (small.microseconds < 0 || large.microseconds < 0) {
+        const int rounds = sameTime ? 3 : 1;
+        Figures small;
+        Figures large;
+        bool failed = false;
+        for (int round = 0; round < rounds && !failed; ++round) {
+            const Figures alone = askInAProcess(race.function, race.small, race.answer, calls, race.newWidth);
+            const Figures big =
+                askInAProcess(race.function, race.large, race.answer, sameTime ? calls : 1, race.newWidth);
+            failed = alone.microseconds < 0 || big.microseconds < 0;
+            small = round == 0 ? alone : faster(small, alone);
+            large = round == 0 ? big : faster(large, big);
+        }
+        if (failed) {
             std::printf("%-17s %-12s failed\n", race.function, race.kind);
             return 1;
         }
