@@ -1,16 +1,21 @@
 // Times library calls on a file of about 1 KB and on one of 1 GB (sparse:
 // the disk holds only its headers), with the peak memory of the process that
-// makes them:
+// makes them (the 1 KB and 1 GB files take turns three times where the
+// times are compared, and the fastest median of each counts):
 // - the header queries IsBitmap and Is24BitsPerPixel;
 // - ColorSwap, NumColors, IsRBWBitmap, RotateBitmap and SaveBMPAsGfx on a
 //   file that is not of the kind they take (zeros for ColorSwap, a 24-bit
 //   picture for the others), which the headers refuse;
 // - NumColors and ColorSwap on an 8-bit picture, which read every pixel and
 //   must hold one copy of the file;
+// - every export that takes a bitmap (SaveBMP aside: it copies the whole
+//   file) on a 4 x 4 picture alone and on the same picture followed by a
+//   1 GiB tail, which is never read;
 // - StretchBitmap of a 1-bit picture to an output of 64 MiB.
-// The goals: the calls the headers answer take the same time on both files
-// within 2x (and a few microseconds of noise) with a peak under 50 MB, and
-// the stretch peaks under twice its output's size.
+// The goals: the calls the headers answer, and the calls on a picture with a
+// tail, take the same time on both files within 2x (and a few microseconds of
+// noise) with a peak under 50 MB, and the stretch peaks under twice its
+// output's size.
 //
 // Usage: bench_queries [calls]
 #include "bmp_builder.h"
@@ -77,6 +82,12 @@ Figures askInAProcess(const std::string &function, const std::string &path, int 
     return pclose(output) == 0 ? figures : Figures{};
 }
 
+// The faster of two runs, with the higher of their peaks.
+Figures faster(const Figures &one, const Figures &other)
+{
+    return {std::min(one.microseconds, other.microseconds), std::max(one.peakMegabytes, other.peakMegabytes)};
+}
+
 std::string describe(const Figures &figures)
 {
     char text[80];
@@ -90,8 +101,8 @@ std::string describe(const Figures &figures)
 }
 
 enum class Goal {
-    HeadersOnly, // the same time on both files within 2x and noise, a small peak
-    OneCopy,     // every pixel read: at most one copy of the file in memory
+    SameTime, // the same time on both files within 2x and noise, a small peak
+    OneCopy,  // every pixel read: at most one copy of the file in memory
 };
 
 struct Race
@@ -102,7 +113,16 @@ struct Race
     std::string large;
     int answer;
     Goal goal;
+    std::string newWidth = "";
 };
+
+// Writes the picture alone, and followed by a tail of 1 GiB of which only
+// the first bytes are on disk.
+void writePictureAndTailed(const std::string &alone, const std::string &tailed, const std::string &picture)
+{
+    writeFile(alone, picture);
+    writeSparseFile(tailed, picture + "a tail", picture.size() + (std::uint64_t{1} << 30));
+}
 
 } // namespace
 
@@ -124,32 +144,79 @@ int main(int argc, char **argv)
     writeSparseFile(smallZeros, "", 1024);
     writeSparseFile(largeZeros, "", std::uint64_t{1} << 30);
     writeSparseBitmap(wide1, 1u << 27, 1, 1);
+    // 4 x 4: white, black, red and a second white in every row of the 8-bit
+    // picture; white and other colours in the 24-bit one.
+    const std::string alone8 = folder / "alone8.bmp";
+    const std::string tailed8 = folder / "tailed8.bmp";
+    const std::string alone24 = folder / "alone24.bmp";
+    const std::string tailed24 = folder / "tailed24.bmp";
+    BmpBuilder palette(4, 4, 8);
+    palette.palette({kBmpWhite, kBmpBlack, kBmpRed, kBmpWhite, Bgr{128, 128, 128}});
+    BmpBuilder trueColour(4, 4, 24);
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        palette.index(i % 4, i / 4, i % 4);
+        trueColour.colour(i % 4, i / 4,
+                          i % 3 == 0 ? kBmpWhite : Bgr{static_cast<std::uint8_t>(i * 16), 40, 200});
+    }
+    writePictureAndTailed(alone8, tailed8, palette.bytes());
+    writePictureAndTailed(alone24, tailed24, trueColour.bytes());
 
     const Race races[] = {
-        {"IsBitmap", "24 bits", small24, large24, 1, Goal::HeadersOnly},
-        {"Is24BitsPerPixel", "24 bits", small24, large24, 1, Goal::HeadersOnly},
-        {"ColorSwap", "zeros", smallZeros, largeZeros, 12, Goal::HeadersOnly},
-        {"NumColors", "24 bits", small24, large24, -1, Goal::HeadersOnly},
-        {"IsRBWBitmap", "24 bits", small24, large24, 0, Goal::HeadersOnly},
-        {"RotateBitmap", "24 bits", small24, large24, 12, Goal::HeadersOnly},
-        {"SaveBMPAsGfx", "24 bits", small24, large24, 12, Goal::HeadersOnly},
+        {"IsBitmap", "24 bits", small24, large24, 1, Goal::SameTime},
+        {"Is24BitsPerPixel", "24 bits", small24, large24, 1, Goal::SameTime},
+        {"ColorSwap", "zeros", smallZeros, largeZeros, 12, Goal::SameTime},
+        {"NumColors", "24 bits", small24, large24, -1, Goal::SameTime},
+        {"IsRBWBitmap", "24 bits", small24, large24, 0, Goal::SameTime},
+        {"RotateBitmap", "24 bits", small24, large24, 12, Goal::SameTime},
+        {"SaveBMPAsGfx", "24 bits", small24, large24, 12, Goal::SameTime},
         {"NumColors", "8 bits", small8, large8, 1, Goal::OneCopy},
         {"ColorSwap", "8 bits", small8, large8, 0, Goal::OneCopy},
+        // The picture alone and with a tail: the answers of the picture.
+        {"IsBitmap", "8 bits+tail", alone8, tailed8, 1, Goal::SameTime},
+        {"Is24BitsPerPixel", "24 bits+tail", alone24, tailed24, 1, Goal::SameTime},
+        {"IsRBWBitmap", "8 bits+tail", alone8, tailed8, 1, Goal::SameTime},
+        {"NumColors", "8 bits+tail", alone8, tailed8, 3, Goal::SameTime},
+        {"FindMajorColor", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"CleanBMP", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"ColorSwap", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"DitheredColorSwap", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"Flash", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"MergeBandW", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"MergeColors", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"MergePixels", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"Convert24to8Bits", "24 bits+tail", alone24, tailed24, 0, Goal::SameTime},
+        {"MakeMMBitmap", "24 bits+tail", alone24, tailed24, 0, Goal::SameTime},
+        {"RotateBitmap", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"StretchBitmap", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime, "8"},
+        {"SaveBMPAsGfx", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
+        {"SaveBMPAsLogo", "8 bits+tail", alone8, tailed8, 0, Goal::SameTime},
     };
     bool goalMet = true;
     std::printf("%-17s %-12s %-28s %-28s\n", "function", "file", "about 1 KB", "1 GB, sparse");
     for (const Race &race : races) {
-        const bool headersOnly = race.goal == Goal::HeadersOnly;
-        const Figures small = askInAProcess(race.function, race.small, race.answer, calls);
+        const bool sameTime = race.goal == Goal::SameTime;
+        // The two files take turns, three times, and the fastest median of
+        // each counts, so a moment of load on a shared machine weighs less.
         // Reading every pixel of 1 GB once tells enough.
-        const Figures large = askInAProcess(race.function, race.large, race.answer, headersOnly ? calls : 1);
-        if (small.microseconds < 0 || large.microseconds < 0) {
+        const int rounds = sameTime ? 3 : 1;
+        Figures small;
+        Figures large;
+        bool failed = false;
+        for (int round = 0; round < rounds && !failed; ++round) {
+            const Figures alone = askInAProcess(race.function, race.small, race.answer, calls, race.newWidth);
+            const Figures big =
+                askInAProcess(race.function, race.large, race.answer, sameTime ? calls : 1, race.newWidth);
+            failed = alone.microseconds < 0 || big.microseconds < 0;
+            small = round == 0 ? alone : faster(small, alone);
+            large = round == 0 ? big : faster(large, big);
+        }
+        if (failed) {
             std::printf("%-17s %-12s failed\n", race.function, race.kind);
             return 1;
         }
         bool met = large.peakMegabytes < 1.5 * kLargeMegabytes;
         std::string verdict = met ? "one copy of the file" : "more than one copy of the file";
-        if (headersOnly) {
+        if (sameTime) {
             met =
                 large.microseconds <= 2 * small.microseconds + 5 && large.peakMegabytes < kPeakGoalMegabytes;
             verdict = met ? "goal met" : "goal missed";
@@ -171,7 +238,8 @@ int main(int argc, char **argv)
     std::printf("StretchBitmap     1 bit, 16 MiB to an output of %.1f MB: %s (goal: under %.1f MB): %s\n",
                 outputMegabytes, describe(stretch).c_str(), 2 * outputMegabytes,
                 stretchMet ? "goal met" : "goal missed");
-    std::printf("goals (headers answer within 2x and noise with a peak under %.0f MB; reads hold one copy; "
+    std::printf("goals (headers, and pictures followed by a tail, answer within 2x and noise with a peak "
+                "under %.0f MB; reads hold one copy; "
                 "the stretch under twice its output): %s\n",
                 kPeakGoalMegabytes, goalMet ? "met" : "missed");
     return goalMet ? 0 : 1;

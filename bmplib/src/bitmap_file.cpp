@@ -14,14 +14,16 @@ std::int32_t BitmapFile::open(const char *path, Access access, Sharing sharing, 
                               Changes changes)
 {
     // The headers decide first: a file of the wrong kind is refused in the
-    // same time whatever its size, before a pixel is read.
+    // same time whatever its size, before a pixel is read. Bytes after the
+    // pixel rows are never read, so whatever follows the picture costs nothing.
     if (const std::int32_t opened = openHeaders(path, access, sharing); opened != KVBMP_DONE)
         return opened;
-    if (const std::int32_t checked =
-            BitmapView::checkHeaders(mapping_.bytes(), static_cast<std::uint64_t>(file_.size()), kind);
+    std::uint64_t pictureEnd = 0;
+    if (const std::int32_t checked = BitmapView::checkHeaders(
+            mapping_.bytes(), static_cast<std::uint64_t>(file_.size()), kind, &pictureEnd);
         checked != KVBMP_DONE)
         return checked;
-    if (!mapping_.map(file_, changes))
+    if (!mapping_.map(file_, pictureEnd, changes))
         return KVBMP_MAP_FAILED;
     return BitmapView::parse(mapping_.bytes(), kind, bitmap_);
 }
@@ -30,7 +32,7 @@ std::int32_t BitmapFile::openHeaders(const char *path, Access access, Sharing sh
 {
     if (const std::int32_t opened = openFile(path, access, sharing); opened != KVBMP_DONE)
         return opened;
-    return mapping_.mapStart(file_, kHeadersSize) ? KVBMP_DONE : KVBMP_MAP_FAILED;
+    return mapping_.map(file_, kHeadersSize, Changes::Dropped) ? KVBMP_DONE : KVBMP_MAP_FAILED;
 }
 
 bool BitmapFile::release()

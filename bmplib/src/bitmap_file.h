@@ -1,6 +1,6 @@
 // A bitmap file held for the length of one call: opened with the function's
-// access and sharing, read whole (or only its headers), checked, and written
-// back on release when the function edits it.
+// access and sharing, read up to the end of its picture (or only its headers),
+// checked, and written back on release when the function edits it.
 #pragma once
 
 #include "bitmap_view.h"
@@ -13,11 +13,12 @@ namespace kvbmp {
 class BitmapFile
 {
 public:
-    // Opens the file, checks its headers, then reads it whole and parses it:
-    // KVBMP_DONE, KVBMP_OPEN_FAILED, KVBMP_MAP_FAILED or KVBMP_NOT_USABLE. A
-    // file the headers refuse gives KVBMP_NOT_USABLE without being read, so
-    // it never runs out of memory. Changes made in the view reach the file
-    // only when `changes` says so.
+    // Opens the file, checks its headers, then reads it up to the end of its
+    // pixel rows and parses it: KVBMP_DONE, KVBMP_OPEN_FAILED,
+    // KVBMP_MAP_FAILED or KVBMP_NOT_USABLE. A file the headers refuse gives
+    // KVBMP_NOT_USABLE without being read, so it never runs out of memory;
+    // bytes after the picture are neither read nor written. Changes made in
+    // the view reach the file only when `changes` says so.
     std::int32_t open(const char *path, Access access, Sharing sharing, BitmapKind kind, Changes changes);
 
     // Opens the file and reads no more than its headers, for questions they

@@ -98,10 +98,13 @@ std::int32_t BitmapView::parse(std::span<std::uint8_t> file, BitmapKind kind, Bi
 }
 
 std::int32_t BitmapView::checkHeaders(std::span<const std::uint8_t> start, std::uint64_t fileSize,
-                                      BitmapKind kind)
+                                      BitmapKind kind, std::uint64_t *pictureEnd)
 {
-    BitmapView unused;
-    return readHeaders(start, fileSize, kind, unused);
+    BitmapView layout;
+    const std::int32_t result = readHeaders(start, fileSize, kind, layout);
+    if (result == KVBMP_DONE && pictureEnd != nullptr)
+        *pictureEnd = layout.pixelOffset_ + layout.stride_ * layout.height_;
+    return result;
 }
 
 std::int32_t BitmapView::readHeaders(std::span<const std::uint8_t> start, std::uint64_t fileSize,

@@ -113,9 +113,10 @@ public:
     static std::int32_t parse(std::span<std::uint8_t> file, BitmapKind kind, BitmapView &view);
 
     // The same answer as parse() for a file of `fileSize` bytes that begins
-    // with `start`, from its headers alone.
+    // with `start`, from its headers alone. On KVBMP_DONE `pictureEnd`, when
+    // given, is where the pixel rows end: parse() needs no byte beyond it.
     static std::int32_t checkHeaders(std::span<const std::uint8_t> start, std::uint64_t fileSize,
-                                     BitmapKind kind);
+                                     BitmapKind kind, std::uint64_t *pictureEnd = nullptr);
 
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }

@@ -1,12 +1,13 @@
 #include "file_access.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <new>
-#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,117 +200,117 @@ int File::release()
 
 namespace {
 
+std::atomic<std::uint64_t> writeBackFault{kNoWriteBackFault};
+
 // True when all `count` bytes at `offset` were read (or written below).
-bool readAt(int descriptor, std::uint8_t *into, std::size_t count, off_t offset)
+bool readAt(int descriptor, std::uint8_t *into, std::size_t count, std::uint64_t offset)
 {
     return repeatTransfer(count, [&](std::size_t done) {
-               return ::pread(descriptor, into + done, count - done, offset + static_cast<off_t>(done));
+               return ::pread(descriptor, into + done, count - done, static_cast<off_t>(offset + done));
            }).count == count;
 }
 
-bool writeAt(int descriptor, const std::uint8_t *from, std::size_t count, off_t offset)
+bool writeAt(int descriptor, const std::uint8_t *from, std::size_t count, std::uint64_t offset)
 {
+    const std::uint64_t fault = writeBackFault.load();
+    if (fault >= offset && fault - offset < count) {
+        errno = EIO;
+        return false;
+    }
     return repeatTransfer(count, [&](std::size_t done) {
-               return ::pwrite(descriptor, from + done, count - done, offset + static_cast<off_t>(done));
+               return ::pwrite(descriptor, from + done, count - done, static_cast<off_t>(offset + done));
            }).count == count;
+}
+
+// Where a block first and last differs from the file's bytes: [from, to),
+// empty when it does not differ at all.
+struct Differing
+{
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool empty() const { return from == to; }
+};
+
+Differing differingBytes(const std::uint8_t *ours, const std::uint8_t *theirs, std::size_t size)
+{
+    if (std::memcmp(ours, theirs, size) == 0)
+        return {};
+    // Some byte differs, so both walks stop inside the block.
+    Differing differing{0, size};
+    while (ours[differing.from] == theirs[differing.from])
+        ++differing.from;
+    while (ours[differing.to - 1] == theirs[differing.to - 1])
+        --differing.to;
+    return differing;
 }
 
 } // namespace
 
-bool FileView::map(File &file, Changes changes)
+void setWriteBackFault(std::uint64_t offset)
 {
-    return read(file, file.size(), changes == Changes::WrittenBack && file.writable());
+    writeBackFault.store(offset);
 }
 
-bool FileView::mapStart(File &file, std::size_t count)
-{
-    return read(file, std::min(file.size(), static_cast<std::int64_t>(count)), false);
-}
-
-bool FileView::read(File &file, std::int64_t size, bool writeBack)
+bool FileView::map(File &file, std::uint64_t count, Changes changes)
 {
     release();
-    if (size <= 0 || static_cast<std::uint64_t>(size) > SIZE_MAX / 2)
+    const std::int64_t size = file.size();
+    if (size <= 0 || count == 0)
+        return false;
+    const std::uint64_t wanted = std::min(static_cast<std::uint64_t>(size), count);
+    if (wanted > SIZE_MAX / 2)
         return false;
     try {
-        bytes_.resize(static_cast<std::size_t>(size));
-        if (writeBack)
-            blockHashes_.resize((bytes_.size() + kViewBlockBytes - 1) / kViewBlockBytes);
+        bytes_.resize(static_cast<std::size_t>(wanted));
     } catch (const std::bad_alloc &) {
         bytes_ = {};
-        blockHashes_ = {};
         return false;
     }
     if (!readAt(file.descriptor(), bytes_.data(), bytes_.size(), 0)) {
         bytes_ = {};
-        blockHashes_ = {};
         return false;
     }
-    if (writeBack) {
-        for (std::size_t block = 0; block < blockHashes_.size(); ++block)
-            blockHashes_[block] = blockHash(block);
+    if (changes == Changes::WrittenBack && file.writable())
         file_ = &file;
-    }
     return true;
 }
 
-// The standard library's string hash: a block that changed hashes the same
-// with a chance of about 2^-64, and it runs at full speed in any build.
-std::uint64_t FileView::blockHash(std::size_t block) const
+bool FileView::writeBack() const
 {
-    const std::size_t start = block * kViewBlockBytes;
-    const std::size_t size = std::min(kViewBlockBytes, bytes_.size() - start);
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char *>(bytes_.data() + start), size));
-}
-
-bool FileView::writeBackBlocks(std::size_t first, std::size_t end, std::span<std::uint8_t> onDisk) const
-{
-    const std::size_t start = first * kViewBlockBytes;
-    const std::size_t size = std::min(end * kViewBlockBytes, bytes_.size()) - start;
-    const std::uint8_t *ours = bytes_.data() + start;
-    std::size_t from = 0;
-    std::size_t to = size;
-    // Where the file cannot be read back, all of these blocks are written.
-    if (onDisk.size() >= size &&
-        readAt(file_->descriptor(), onDisk.data(), size, static_cast<off_t>(start))) {
-        while (from < size && ours[from] == onDisk[from])
-            ++from;
-        while (to > from && ours[to - 1] == onDisk[to - 1])
-            --to;
+    std::array<std::uint8_t, kViewBlockBytes> onDisk;
+    bool written = true;
+    // The pending run of changed bytes, [runStart, runEnd); empty when equal.
+    std::uint64_t runStart = 0;
+    std::uint64_t runEnd = 0;
+    const auto writeRun = [&] {
+        const bool ok = runStart == runEnd || writeAt(file_->descriptor(), bytes_.data() + runStart,
+                                                      static_cast<std::size_t>(runEnd - runStart), runStart);
+        runStart = runEnd = 0;
+        return ok;
+    };
+    for (std::size_t start = 0; start < bytes_.size(); start += kViewBlockBytes) {
+        const std::size_t size = std::min(kViewBlockBytes, bytes_.size() - start);
+        // A block the file cannot give back counts as changed throughout.
+        Differing differing{0, size};
+        if (readAt(file_->descriptor(), onDisk.data(), size, start))
+            differing = differingBytes(bytes_.data() + start, onDisk.data(), size);
+        if (differing.empty()) {
+            // Every run is written, also after one that failed.
+            written = writeRun() && written;
+            continue;
+        }
+        if (runStart == runEnd)
+            runStart = start + differing.from;
+        runEnd = start + differing.to;
     }
-    return from == to ||
-           writeAt(file_->descriptor(), ours + from, to - from, static_cast<off_t>(start + from));
+    return writeRun() && written;
 }
 
 bool FileView::release()
 {
-    // Runs of changed blocks are written back together, up to this many at a time.
-    constexpr std::size_t longestRun = 256;
-    bool written = true;
-    if (file_ != nullptr && file_->isOpen()) {
-        // Without memory to read the file back, changed blocks are written whole.
-        std::vector<std::uint8_t> onDisk;
-        try {
-            onDisk.resize(std::min(bytes_.size(), longestRun * kViewBlockBytes));
-        } catch (const std::bad_alloc &) {
-        }
-        for (std::size_t block = 0; block < blockHashes_.size();) {
-            if (blockHash(block) == blockHashes_[block]) {
-                ++block;
-                continue;
-            }
-            std::size_t end = block + 1;
-            while (end < blockHashes_.size() && end - block < longestRun &&
-                   blockHash(end) != blockHashes_[end])
-                ++end;
-            written = writeBackBlocks(block, end, onDisk) && written;
-            block = end;
-        }
-    }
+    const bool written = file_ == nullptr || !file_->isOpen() || writeBack();
     file_ = nullptr;
     bytes_ = {};
-    blockHashes_ = {};
     return written;
 }
 

@@ -79,49 +79,43 @@ private:
 // back to the file at release().
 enum class Changes { Dropped, WrittenBack };
 
-// Changes are found per block of this many bytes: a block whose content no
-// longer hashes as it did when read is compared with the file and its changed
-// bytes written back.
+// At release, a view is compared with its file a block of this many bytes at a
+// time.
 inline constexpr std::size_t kViewBlockBytes = 4096;
 
-// The content of an open file in memory, standing in for a mapped view.
-// Changes made through bytes() reach the file at release() when asked for,
-// as they would at unmapping. One copy of the file is held: what changed is
-// told by a hash of each block taken when it was read. A block the view did
-// not change is never written, so someone else's change there survives; in a
-// run of changed blocks, the bytes from the first to the last that differ
-// from the file are written.
+// The start of an open file in memory, standing in for a mapped view. Changes
+// made through bytes() reach the file at release() when asked for, as they
+// would at unmapping. One copy of the bytes is held: at release each block is
+// read back from the file and compared byte for byte with the view, and every
+// run of blocks that differ is written from its first to its last byte that
+// differs. Whatever made a block differ, the file ends holding the view's bytes.
 class FileView
 {
 public:
-    // Reads the whole file. Fails (false) for an empty file, a read error or
-    // too little memory, like a mapping that cannot be made. Changes are
-    // written back only from a file opened for writing.
-    bool map(File &file, Changes changes);
-
-    // Reads only the first `count` bytes (fewer when the file is shorter),
-    // for questions the start of a file answers; changes are dropped. Fails
-    // as map() does.
-    bool mapStart(File &file, std::size_t count);
+    // Reads the first `count` bytes of the file (fewer when it is shorter).
+    // Fails (false) for an empty file, a read error or too little memory, like
+    // a mapping that cannot be made. Changes are written back only from a file
+    // opened for writing.
+    bool map(File &file, std::uint64_t count, Changes changes);
 
     std::span<std::uint8_t> bytes() { return bytes_; }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
 
-    // Writes changed bytes back to the file. Returns false when that failed.
+    // Writes changed bytes back to the file. Returns false when any write
+    // failed; the other runs are written all the same.
     bool release();
     ~FileView();
 
 private:
-    bool read(File &file, std::int64_t size, bool writeBack);
-    std::uint64_t blockHash(std::size_t block) const;
-    // Writes the blocks from `first` up to `end` (all changed) back, from
-    // their first to their last byte that differs from the file as read into
-    // `onDisk`; false when a write failed.
-    bool writeBackBlocks(std::size_t first, std::size_t end, std::span<std::uint8_t> onDisk) const;
+    bool writeBack() const;
 
     File *file_ = nullptr;
     std::vector<std::uint8_t> bytes_;
-    std::vector<std::uint64_t> blockHashes_; // as read, for a view whose changes are written back
 };
+
+// Test seam: a write-back run that would write the byte at `offset` writes
+// nothing and fails (errno EIO); kNoWriteBackFault lifts it.
+inline constexpr std::uint64_t kNoWriteBackFault = UINT64_MAX;
+void setWriteBackFault(std::uint64_t offset);
 
 } // namespace kvbmp

@@ -177,8 +177,10 @@ void checkDither(const Picture &before, const Picture &after, Colour colour, std
         check(is.colour == kvbmp::kWhite || is.colour == kvbmp::kBlack || is.colour == kvbmp::kRed ||
               is.colour == kvbmp::kBlue);
     }
-    // Pixels: only the target's, each to a marked entry.
-    const int target = firstUnmarkedEntryOf(before, colour);
+    // Pixels: only the target's, each to a marked entry. The target is taken
+    // once the entries are claimed, so an entry of the colour that was claimed
+    // is no target: the first unmarked entry of the colour afterwards.
+    const int target = firstUnmarkedEntryOf(after, colour);
     for (std::uint32_t y = 0; y < before.view.height(); ++y)
         for (std::uint32_t x = 0; x < before.view.width(); ++x) {
             const std::uint32_t was = before.pixel(x, y);

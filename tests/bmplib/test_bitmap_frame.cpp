@@ -228,29 +228,27 @@ TEST(FileAccess, OpeningFailsForMissingReadOnlyLockedAndOddFiles)
                     .isOpen());
 }
 
-TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenAskedOnAWritableFile)
+TEST(FileAccess, ViewWritesBackWhatDiffersFromTheFileAndOnlyWhenAskedOnAWritableFile)
 {
     TempFolder folder;
     // Four blocks and a bit; the view changes bytes in the first, third and
-    // fifth block while someone else changes the second and fourth.
+    // fifth block while a writer that ignores the lock changes the second and
+    // fourth. The file is held without sharing, so the view's bytes stand.
     const std::size_t block = kViewBlockBytes;
     std::string content(4 * block + 8, 'a');
     writeFile(folder / "file", content);
     {
         File file = File::openExisting((folder / "file").c_str(), Access::ReadWrite, Sharing::None);
         FileView view;
-        ASSERT_TRUE(view.map(file, Changes::WrittenBack));
+        ASSERT_TRUE(view.map(file, content.size(), Changes::WrittenBack));
         for (const std::size_t at : {std::size_t{2}, std::size_t{4}, 2 * block + 1, 4 * block + 7})
             view.bytes()[at] = 'X';
-        // Someone else's changes in blocks the view left alone survive.
         ASSERT_EQ(pwrite(file.descriptor(), "W", 1, static_cast<off_t>(block + 9)), 1);
         ASSERT_EQ(pwrite(file.descriptor(), "Z", 1, static_cast<off_t>(3 * block + 5)), 1);
         EXPECT_TRUE(view.release());
     }
     for (const std::size_t at : {std::size_t{2}, std::size_t{4}, 2 * block + 1, 4 * block + 7})
         content[at] = 'X';
-    content[block + 9] = 'W';
-    content[3 * block + 5] = 'Z';
     EXPECT_TRUE(readFile(folder / "file") == content);
     struct Case
     {
@@ -263,7 +261,7 @@ TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenAskedOnAWritableFile)
         SCOPED_TRACE(c.name);
         File file = File::openExisting((folder / "file").c_str(), c.access, Sharing::None);
         FileView view;
-        ASSERT_TRUE(view.map(file, c.changes));
+        ASSERT_TRUE(view.map(file, content.size(), c.changes));
         view.bytes()[0] = 'Q';
         EXPECT_TRUE(view.release());
         EXPECT_TRUE(readFile(folder / "file") == content);
@@ -271,8 +269,141 @@ TEST(FileAccess, ViewWritesBackOnlyWhatChangedAndOnlyWhenAskedOnAWritableFile)
     writeFile(folder / "empty", "");
     File empty = File::openExisting((folder / "empty").c_str(), Access::ReadWrite, Sharing::None);
     FileView view;
-    EXPECT_FALSE(view.map(empty, Changes::WrittenBack));
-    EXPECT_FALSE(view.mapStart(empty, 54));
+    EXPECT_FALSE(view.map(empty, 54, Changes::WrittenBack));
+    EXPECT_FALSE(view.map(empty, 54, Changes::Dropped));
+}
+
+namespace {
+
+// Bytes that differ from their neighbours, so a byte written to the wrong
+// place shows.
+std::string numberedBytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
+// Ends the write-back fault however the test leaves.
+struct WriteBackFault
+{
+    explicit WriteBackFault(std::uint64_t offset) { setWriteBackFault(offset); }
+    ~WriteBackFault() { setWriteBackFault(kNoWriteBackFault); }
+    WriteBackFault(const WriteBackFault &) = delete;
+    WriteBackFault &operator=(const WriteBackFault &) = delete;
+};
+
+struct Edit
+{
+    std::size_t at;
+    char value;
+};
+
+// Maps the whole file, makes the edits and releases the view.
+bool editAndRelease(const std::string &path, const std::vector<Edit> &edits)
+{
+    File file = File::openExisting(path.c_str(), Access::ReadWrite, Sharing::None);
+    FileView view;
+    if (!view.map(file, static_cast<std::uint64_t>(file.size()), Changes::WrittenBack))
+        return false;
+    for (const Edit &edit : edits)
+        view.bytes()[edit.at] = static_cast<std::uint8_t>(edit.value);
+    return view.release();
+}
+
+} // namespace
+
+TEST(FileAccess, EveryEditReachesTheFileAndBlocksThatAreTheSameAreNotWritten)
+{
+    // Two full blocks and a partial one. Each case also names a byte of a block
+    // its edits leave as it is: a write there fails, so writing that block
+    // would fail the release.
+    const std::size_t block = kViewBlockBytes;
+    const std::size_t size = 2 * block + 100;
+    const std::string content = numberedBytes(size);
+    const auto flipped = [&](std::size_t at) { return static_cast<char>(content[at] ^ 0x5A); };
+    struct Case
+    {
+        const char *name;
+        std::vector<Edit> edits;
+        std::size_t untouched;
+    };
+    const std::vector<Case> cases = {
+        {"first byte of a full block", {{block, flipped(block)}}, 0},
+        {"last byte of a full block", {{block - 1, flipped(block - 1)}}, 2 * block},
+        {"first and last byte of the file", {{0, flipped(0)}, {size - 1, flipped(size - 1)}}, block + 3},
+        {"across a block edge",
+         {{block - 2, flipped(block - 2)},
+          {block - 1, flipped(block - 1)},
+          {block, flipped(block)},
+          {block + 1, flipped(block + 1)}},
+         2 * block + 50},
+        {"inside the partial last block", {{2 * block + 50, flipped(2 * block + 50)}}, block},
+        {"one byte in each of three blocks",
+         {{17, flipped(17)},
+          {block + 4000, flipped(block + 4000)},
+          {2 * block + 99, flipped(2 * block + 99)}},
+         kNoWriteBackFault},
+        {"the same value written", {{block + 7, content[block + 7]}}, block + 7},
+        {"a change undone", {{block + 8, 'X'}, {block + 8, content[block + 8]}}, block + 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "file";
+        writeFile(path, content);
+        std::string expected = content;
+        for (const Edit &edit : c.edits)
+            expected[edit.at] = edit.value;
+        {
+            const WriteBackFault fault(c.untouched);
+            EXPECT_TRUE(editAndRelease(path, c.edits));
+        }
+        EXPECT_TRUE(readFile(path) == expected);
+    }
+}
+
+TEST(FileAccess, AChangeOfAnyOneByteOfABlockReachesTheFile)
+{
+    // One full block and a partial one; each byte in turn is changed alone,
+    // so the bytes that end as they were are the changes lost.
+    TempFolder folder;
+    const std::string path = folder / "file";
+    const std::string content = numberedBytes(kViewBlockBytes + 3);
+    writeFile(path, content);
+    for (std::size_t at = 0; at < content.size(); ++at)
+        ASSERT_TRUE(editAndRelease(path, {{at, static_cast<char>(content[at] ^ 0xFF)}}));
+    const std::string edited = readFile(path);
+    ASSERT_EQ(edited.size(), content.size());
+    std::vector<std::size_t> lost;
+    for (std::size_t at = 0; at < content.size(); ++at)
+        if (edited[at] != static_cast<char>(content[at] ^ 0xFF))
+            lost.push_back(at);
+    EXPECT_TRUE(lost.empty()) << lost.size() << " changes lost, the first at byte " << lost.front();
+}
+
+TEST(FileAccess, AWriteBackRunThatFailsFailsTheReleaseWhileTheOtherRunsAreWritten)
+{
+    // Changes in the first and third of four blocks: two runs.
+    const std::size_t block = kViewBlockBytes;
+    const std::string content = numberedBytes(4 * block);
+    const std::vector<Edit> edits = {{5, 'A'}, {2 * block + 9, 'B'}};
+    for (const std::size_t failing : {std::size_t{5}, 2 * block + 9}) {
+        SCOPED_TRACE(failing == 5 ? "the first run fails" : "the last run fails");
+        TempFolder folder;
+        const std::string path = folder / "file";
+        writeFile(path, content);
+        {
+            const WriteBackFault fault(failing);
+            EXPECT_FALSE(editAndRelease(path, edits));
+        }
+        std::string expected = content;
+        for (const Edit &edit : edits)
+            if (edit.at != failing)
+                expected[edit.at] = edit.value;
+        EXPECT_TRUE(readFile(path) == expected);
+    }
 }
 
 TEST(FileAccess, BitmapFileReportsOpenMapAndCheckFailuresInOrder)

@@ -230,6 +230,37 @@ bool takesTrueColour(const std::string &name)
     return name == "Convert24to8Bits" || name == "MakeMMBitmap";
 }
 
+// Makes the call in a child process allowed 1.5 GiB of address space beyond
+// what it holds when the call begins (a measure that works in sanitizer
+// builds too, which reserve far more up front) and returns its answer.
+std::int32_t answerUnderAnAddressSpaceLimit(const std::function<std::int32_t()> &call)
+{
+    int answer[2];
+    if (pipe(answer) != 0)
+        return 3000;
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{3} << 29);
+        const rlimit addressSpace{limit, limit};
+        std::int32_t result = 1000;
+        if (setrlimit(RLIMIT_AS, &addressSpace) == 0)
+            result = call();
+        _exit(write(answer[1], &result, sizeof result) == sizeof result ? 0 : 1);
+    }
+    close(answer[1]);
+    std::int32_t result = 2000; // the child ended without an answer
+    if (child < 0 || ::read(answer[0], &result, sizeof result) != sizeof result)
+        result = 2000;
+    close(answer[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return result;
+}
+
 } // namespace
 
 TEST(HostileFiles, AFileOfTheWrongKindFarLargerThanMemoryIsRefusedByItsHeaders)
@@ -263,10 +294,8 @@ TEST(HostileFiles, AFileOfTheWrongKindFarLargerThanMemoryIsRefusedByItsHeaders)
 
 TEST(HostileFiles, UnderAnAddressSpaceLimitHugeFilesGetTheirAnswers)
 {
-    // Sparse files; each call runs in a child process allowed 1.5 GiB of
-    // address space beyond what it holds when the call begins (a measure
-    // that works in sanitizer builds too, which reserve far more up front).
-    // A file of the wrong kind is refused by its headers, however large (a
+    // Sparse files; each call runs in a child process under an address-space
+    // limit. A file of the wrong kind is refused by its headers, however large (a
     // query answers the same when it runs out of memory); an edit holds one
     // copy of its file.
     TempFolder folder;
@@ -290,29 +319,7 @@ TEST(HostileFiles, UnderAnAddressSpaceLimitHugeFilesGetTheirAnswers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        int answer[2];
-        ASSERT_EQ(pipe(answer), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::ifstream statm("/proc/self/statm");
-            rlim_t pages = 0;
-            statm >> pages;
-            const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{3} << 29);
-            const rlimit addressSpace{limit, limit};
-            std::int32_t result = 1000;
-            if (setrlimit(RLIMIT_AS, &addressSpace) == 0)
-                result = c.call();
-            _exit(write(answer[1], &result, sizeof result) == sizeof result ? 0 : 1);
-        }
-        close(answer[1]);
-        std::int32_t result = 2000;
-        const bool read = ::read(answer[0], &result, sizeof result) == sizeof result;
-        close(answer[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(read) << "the child ended without an answer, status " << status;
-        EXPECT_EQ(result, c.answer);
+        EXPECT_EQ(answerUnderAnAddressSpaceLimit(c.call), c.answer);
     }
     // The edit reached the file: palette entry 0, black, is now red and marked.
     std::ifstream edited(palette, std::ios::binary);
@@ -320,4 +327,67 @@ TEST(HostileFiles, UnderAnAddressSpaceLimitHugeFilesGetTheirAnswers)
     edited.seekg(54);
     edited.read(entry.data(), 4);
     EXPECT_EQ(entry, std::string("\0\0\xFF\x01", 4));
+}
+
+TEST(HostileFiles, APictureFollowedByAHugeTailIsAnsweredAsThePictureAloneAndKeepsItsTail)
+{
+    // The same 4 x 4 pictures alone and followed by 2 GiB (sparse) that begin
+    // and end with marks. Every export answers, writes and edits as for the
+    // picture alone, under an address-space limit the tail would burst, and
+    // an in-place edit leaves the tail as it was.
+    TempFolder folder;
+    BmpBuilder palette(4, 4, 8);
+    palette.palette({kBmpWhite, kBmpBlack, kBmpRed, kBmpWhite, Bgr{128, 128, 128}});
+    for (std::uint32_t i = 0; i < 16; ++i)
+        palette.index(i % 4, i / 4, i * 5 % 4);
+    BmpBuilder trueColour(4, 4, 24);
+    for (std::uint32_t i = 0; i < 16; ++i)
+        trueColour.colour(i % 4, i / 4,
+                          i % 3 == 0 ? kBmpWhite : Bgr{static_cast<std::uint8_t>(i * 16), 40, 200});
+    const std::string tailStart = "the tail starts here";
+    const std::string tailEnd = "the tail ends here";
+    const off_t tailSize = off_t{2} << 30;
+
+    for (const InputCase &c : everyInput()) {
+        const std::string name = c.name;
+        if (name == "SaveBMP" || name == "BatchOpenForRead")
+            continue; // they take the file whole, or as it is
+        SCOPED_TRACE(name);
+        const std::string picture =
+            takesTrueColour(name) || name == "Is24BitsPerPixel" ? trueColour.bytes() : palette.bytes();
+        const std::string alone = folder / (name + ".bmp");
+        const std::string tailed = folder / (name + ".tailed.bmp");
+        writeFile(alone, picture);
+        writeSparseFile(tailed, picture + tailStart, static_cast<off_t>(picture.size()) + tailSize);
+        {
+            std::fstream end(tailed, std::ios::in | std::ios::out | std::ios::binary);
+            end.seekp(static_cast<off_t>(picture.size()) + tailSize - static_cast<off_t>(tailEnd.size()));
+            end.write(tailEnd.data(), static_cast<std::streamsize>(tailEnd.size()));
+        }
+        const std::string aloneOutput = folder / (name + ".out");
+        const std::string tailedOutput = folder / (name + ".tailed.out");
+
+        const std::int32_t expected = c.call(alone.c_str(), aloneOutput.c_str());
+        const std::int32_t answer =
+            answerUnderAnAddressSpaceLimit([&] { return c.call(tailed.c_str(), tailedOutput.c_str()); });
+
+        EXPECT_TRUE(expected != c.refused && expected != KVBMP_MAP_FAILED && expected != KVBMP_NOT_USABLE)
+            << "the picture alone is usable: " << expected;
+        EXPECT_EQ(answer, expected);
+        EXPECT_EQ(std::filesystem::exists(tailedOutput), std::filesystem::exists(aloneOutput));
+        if (std::filesystem::exists(aloneOutput)) {
+            EXPECT_TRUE(readFile(tailedOutput) == readFile(aloneOutput)) << "the outputs differ";
+        }
+        EXPECT_EQ(std::filesystem::file_size(tailed), picture.size() + static_cast<std::uint64_t>(tailSize));
+        std::ifstream edited(tailed, std::ios::binary);
+        std::string start(picture.size() + tailStart.size(), '\0');
+        edited.read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_TRUE(start == readFile(alone) + tailStart)
+            << "the picture is edited as when alone, the tail kept";
+        std::string end(tailEnd.size(), '\0');
+        edited.seekg(-static_cast<off_t>(tailEnd.size()), std::ios::end);
+        edited.read(end.data(), static_cast<std::streamsize>(end.size()));
+        EXPECT_EQ(end, tailEnd);
+        std::filesystem::remove(tailed);
+    }
 }

@@ -3,6 +3,7 @@
 #include "KvBmp.h"
 #include "bitmap_view.h"
 #include "bmp_builder.h"
+#include "file_access.h"
 #include "palette_edits.h"
 
 #include <algorithm>
@@ -596,6 +597,24 @@ TEST_F(PaletteEdits, AnEditWhoseChangesCannotBeWrittenBackAnswers14)
     put(original);
     const FileSizeLimit limit(1);
     EXPECT_EQ(ColorSwap(path(), colourWord({1, 2, 3}), kGreenWord), KVBMP_DONE);
+}
+
+TEST_F(PaletteEdits, AnEditWhoseFirstWriteBackRunFailsAnswers14WhateverTheLaterRunsDo)
+{
+    // 64 x 200: white pixels on entry 0 in the bottom row (the file's first
+    // block) and at the end of the top row (its last block); the last white
+    // entry is 2, so both move there, in two runs. The first run fails.
+    BmpBuilder picture(64, 200, 8);
+    picture.palette({kBmpWhite, kBmpRed, kBmpWhite}).fillIndex(1).index(0, 0, 0).index(63, 199, 0);
+    put(picture.bytes());
+    const std::uint32_t firstPixel = read32(picture.bytes(), 10);
+    kvbmp::setWriteBackFault(firstPixel);
+    const std::int32_t answer = MergeBandW(path());
+    kvbmp::setWriteBackFault(kvbmp::kNoWriteBackFault);
+
+    EXPECT_EQ(answer, KVBMP_WRITE_FAILED);
+    EXPECT_EQ(indexOf(got(), 0, 0), 0u) << "the failed run";
+    EXPECT_EQ(indexOf(got(), 63, 199), 2u) << "the later run is written all the same";
 }
 
 // ---- packing ----
