@@ -101,7 +101,11 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
 std::optional<ScanSequence::End> ScanSequence::startScan(CommMode mode, ScanSource source, ScanSides sides)
 {
     PrinterLink &link = setup_.link;
+    if (link.restOfTransferOwed())
+        view_.add(scanText::restOfStoppedImage);
     link.PurgeInComm();
+    if (cancelled_)
+        return End::Cancelled;
     if (imagesOverNetwork(mode)) {
         if (const std::optional<RunTimeError> failure = server_.StartImageServer(link.settings().sIPAddress))
             return stopWithError(mode, failure->number, failure->description);
@@ -183,6 +187,10 @@ std::optional<Bytes> ScanSequence::receiveImage(CommMode mode, std::optional<std
         return mode == CommMode::Usb ? usbImage.size() >= *announcedLength : server_.transferEnded();
     };
     const bool ended = waitFor(idle, transferDone);
+    // The printer sends what it announced whether or not it is taken, on the
+    // link of every later answer.
+    if (cancelled_ && mode == CommMode::Usb)
+        setup_.link.dropRestOfTransfer(*announcedLength - usbImage.size(), idle.Interval());
     if (!ended || cancelled_)
         return std::nullopt;
     if (mode == CommMode::Usb)

@@ -1,5 +1,6 @@
 #include "scan_window_opener.h"
 
+#include "link/printer_link.h"
 #include "link/program_control.h"
 #include "shell/demo_main.h"
 
@@ -48,6 +49,7 @@ ScanWindowOpener *attachScanWindow(DemoMain &main, const ImageFolder &images,
             FServerContext context{jobs.link(), jobs.prompter(), images, programFolder,
                                    [&jobs] { return jobs.busy(); }};
             context.endProgram = [&jobs] { jobs.program().endNow(); };
+            context.clock = &jobs.link().clock();
             return context;
         },
         &main);
