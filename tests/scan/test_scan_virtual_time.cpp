@@ -213,7 +213,8 @@ TEST_F(ScanOverUsb, FrontFeedAsksForTheImageAfterAGoodStatus)
 
 TEST_F(ScanOverUsb, AFailedScanAfterAGoodOneLeavesNoCheckToShowOrPrint)
 {
-    testing::TiffPage side{8, 4, testing::patternPixels(8, 4), {}, {}};
+    // All black, so the picture shown at the box's size is black too.
+    testing::TiffPage side{8, 4, std::string(8 * 4, '\0'), {}, {}};
     const Bytes check = testing::TiffBuilder().page(side).build();
     ASSERT_LT(check.size(), 256u);
     const Bytes goodReply =
