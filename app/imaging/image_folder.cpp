@@ -130,17 +130,38 @@ bool isSideImageFileName(const std::string &name)
     return true;
 }
 
-} // namespace
+bool isUnfinishedScanFileName(const std::string &name)
+{
+    constexpr std::string_view part = ".part";
+    if (isSideImageFileName(name))
+        return true;
+    if (name.size() <= part.size() || name.compare(name.size() - part.size(), part.size(), part) != 0)
+        return false;
+    const std::string staged = name.substr(0, name.size() - part.size());
+    return staged == scanFileName || staged == testImageFileName || isSideImageFileName(staged);
+}
 
-void ImageFolder::removeSideImages() const
+void removeFilesNamed(const fs::path &folder, bool (*matches)(const std::string &name))
 {
     std::error_code error;
-    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
-        if (isSideImageFileName(it->path().filename().string())) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (matches(it->path().filename().string())) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }
     }
+}
+
+} // namespace
+
+void ImageFolder::removeSideImages() const
+{
+    removeFilesNamed(folder_, isSideImageFileName);
+}
+
+void ImageFolder::removeUnfinishedScan() const
+{
+    removeFilesNamed(folder_, isUnfinishedScanFileName);
 }
 
 FileRead readWholeFile(const fs::path &file, std::uint64_t limit)

@@ -68,6 +68,10 @@ public:
     // Removes every side image file ("temp <n>.bmp"), so that the pictures of
     // an earlier check never pass for the new one.
     void removeSideImages() const;
+    // Removes the side image files and every file of the folder's names still
+    // being written ("temp.TIF.part" and the like): what a scan that stops
+    // in its writing leaves.
+    void removeUnfinishedScan() const;
 
 private:
     std::filesystem::path folder_;

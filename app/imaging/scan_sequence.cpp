@@ -3,6 +3,7 @@
 #include "link/commands.h"
 #include "link/link_error.h"
 #include "link/printer_link.h"
+#include "link/scope_end.h"
 
 #include <algorithm>
 #include <system_error>
@@ -27,8 +28,13 @@ const Clock &ScanSequence::clock() const
 
 void ScanSequence::cancel()
 {
-    if (running_)
-        cancelled_ = true;
+    if (!running_)
+        return;
+    cancelled_ = true;
+    // The writing stops at its next band; a program that ends meanwhile never
+    // gets there.
+    if (writing_)
+        setup_.images.removeUnfinishedScan();
 }
 
 ScanSequence::End ScanSequence::run(ScanSource source, ScanSides sides)
@@ -220,6 +226,8 @@ void ScanSequence::takeUsbImage(Bytes &image, std::uint32_t announcedLength)
 
 ConversionResult ScanSequence::convertImage(const Bytes &image)
 {
+    writing_ = true;
+    ScopeEnd written([this] { writing_ = false; });
     // The scan file of the last check goes even when this one cannot be written.
     std::error_code ignored;
     std::filesystem::remove(setup_.images.scanFile(), ignored);
