@@ -107,11 +107,13 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
 std::optional<ScanSequence::End> ScanSequence::startScan(CommMode mode, ScanSource source, ScanSides sides)
 {
     PrinterLink &link = setup_.link;
-    if (link.restOfTransferOwed())
+    if (link.restOfTransferOwed()) {
         view_.add(scanText::restOfStoppedImage);
+        link.awaitRestOfTransfer([this] { return cancelled_; });
+        if (cancelled_)
+            return End::Cancelled;
+    }
     link.PurgeInComm();
-    if (cancelled_)
-        return End::Cancelled;
     if (imagesOverNetwork(mode)) {
         if (const std::optional<RunTimeError> failure = server_.StartImageServer(link.settings().sIPAddress))
             return stopWithError(mode, failure->number, failure->description);

@@ -127,6 +127,12 @@ bool PrinterLink::restOfTransferOwed()
     return drain_.owedOn(transportOfMode());
 }
 
+void PrinterLink::awaitRestOfTransfer(const std::function<bool()> &giveUp)
+{
+    if (restOfTransferOwed())
+        drain_.finish(giveUp);
+}
+
 Bytes PrinterLink::ReadData(std::int16_t numBytes)
 {
     Transport *transport = transportToRead();

@@ -74,6 +74,9 @@ public:
     void dropRestOfTransfer(std::uint64_t bytes, std::int32_t idleMs);
     // Bytes of a stopped transfer are still owed on the link of the mode.
     bool restOfTransferOwed();
+    // Waits, letting events run, until they are in, as the reads do, or
+    // until `giveUp` holds.
+    void awaitRestOfTransfer(const std::function<bool()> &giveUp);
 
     // Shows the comm-mode dialog and opens the link of the chosen mode. On a
     // failure a box offers OK (dialog again, then retry with the mode and

@@ -41,9 +41,9 @@ bool TransferDrain::owedOn(const Transport *transport) const
     return transport_ != nullptr && transport_ == transport;
 }
 
-void TransferDrain::finish()
+void TransferDrain::finish(const std::function<bool()> &giveUp)
 {
-    while (takeArrived())
+    while (!giveUp() && takeArrived())
         pump_.waitForEvents(idle_.remaining());
 }
 

@@ -12,6 +12,7 @@
 
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 namespace zel {
 
@@ -30,9 +31,9 @@ public:
     void start(Transport &transport, std::uint64_t bytes, std::int32_t idleMs);
     // Bytes are still owed on `transport`.
     bool owedOn(const Transport *transport) const;
-    // Waits, letting events run, until the rest is in or the idle time has
-    // passed without a byte.
-    void finish();
+    // Waits, letting events run, until the rest is in, the idle time has
+    // passed without a byte, or `giveUp` holds.
+    void finish(const std::function<bool()> &giveUp = [] { return false; });
     // Forgets the rest (the link is closed).
     void stop();
 

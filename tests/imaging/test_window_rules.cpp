@@ -54,6 +54,7 @@ TEST(AreaScaler, EachPixelIsTheMeanOfTheAreaItCovers)
         {"two columns to three", 2, 1, {0, 90}, 3, 1, {0, 45, 90}},
         {"same size", 2, 2, {1, 2, 3, 4}, 2, 2, {1, 2, 3, 4}},
         {"one pixel to six", 1, 1, {77}, 2, 3, {77, 77, 77, 77, 77, 77}},
+        {"a half rounds up", 2, 1, {0, 1}, 1, 1, {1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -414,7 +414,8 @@ TEST(RestOfAStoppedImage, IsTakenOffBeforeTheNextReadAndNotBeforeAWrite)
     {
         const char *name;
         std::function<void(zel::testing::LinkRig &)> rest; // how the 10 bytes owed come
-        Milliseconds readAt;                               // when the read gets its answer
+        Milliseconds restEndsAt;                           // when the first read returns
+        Milliseconds answeredAt;                           // when the answer is read
     };
     const Case cases[] = {
         {"in two pieces",
@@ -422,37 +423,46 @@ TEST(RestOfAStoppedImage, IsTakenOffBeforeTheNextReadAndNotBeforeAWrite)
              rig.usb.receive(hex("01 02 03 04"));
              rig.clock.after(Milliseconds{1000}, [&] { rig.usb.receive(hex("05 06 07 08 09 0A") + answer); });
          },
-         Milliseconds{1000}},
-        // The printer stops sending (pulled, or cleared): 30 s without a byte end the wait.
+         Milliseconds{1000}, Milliseconds{1000}},
+        // The printer stops sending (pulled, or cleared): 30 s without a byte
+        // since the last end the wait.
         {"not all of it",
          [&](zel::testing::LinkRig &rig) {
              rig.clock.after(Milliseconds{2000}, [&] { rig.usb.receive(hex("01 02 03 04")); });
              rig.clock.after(Milliseconds{40000}, [&] { rig.usb.receive(answer); });
          },
-         Milliseconds{40000}},
+         Milliseconds{32000}, Milliseconds{40000}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char *read : {"InputDataLen", "ReadData", "Transmit"}) {
+        for (const std::string read : {"InputDataLen", "ReadData", "PurgeInComm", "Transmit"}) {
             SCOPED_TRACE(read);
             zel::testing::LinkRig rig(CommMode::Usb);
             rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
             rig.link.dropRestOfTransfer(10, 30000);
             c.rest(rig);
-            if (std::string(read) == "Transmit") {
+            if (read == "Transmit") {
                 rig.link.Transmit(hex("10 05 02"));
                 EXPECT_EQ(rig.clock.elapsed(), Milliseconds{0}) << "a write does not wait";
                 EXPECT_EQ(rig.usb.writes, std::vector<Bytes>{hex("10 05 02")});
                 continue;
             }
+            if (read == "PurgeInComm") {
+                rig.link.PurgeInComm();
+                EXPECT_EQ(rig.clock.elapsed(), c.restEndsAt);
+                continue;
+            }
             auto answered = [&] {
-                return std::string(read) == "ReadData" ? rig.link.ReadData(2) == answer
-                                                       : rig.link.InputDataLen() == 2;
+                return read == "ReadData" ? rig.link.ReadData(2) == answer : rig.link.InputDataLen() == 2;
             };
-            while (!answered())
-                rig.pump.waitForEvents(Milliseconds{100});
-            EXPECT_EQ(rig.clock.elapsed(), c.readAt);
+            bool done = answered();
+            EXPECT_EQ(rig.clock.elapsed(), c.restEndsAt);
             EXPECT_FALSE(rig.link.restOfTransferOwed());
+            while (!done) {
+                rig.pump.waitForEvents(Milliseconds{100});
+                done = answered();
+            }
+            EXPECT_EQ(rig.clock.elapsed(), c.answeredAt);
         }
     }
 }
@@ -481,19 +491,32 @@ TEST_F(ScanOverUsb, DuringTheRestOfAStoppedImageAStopSendsAtOnceAndANewScanWaits
         next(data);
     };
     rig.usb.writes.clear();
+    const Writes clearPrinter{hex("10 05 02"), hex("10 05 03")};
 
     // A second Clear Printer sends its requests at once.
     rig.clock.after(Milliseconds{2000}, [this] { windowButton(*window, "btnClearJam")->click(); });
     while (rig.clock.elapsed() < Milliseconds{9100})
         rig.pump.waitForEvents(Milliseconds{9100} - rig.clock.elapsed());
     EXPECT_EQ(writtenAt, (std::vector<Milliseconds>{Milliseconds{8100}, Milliseconds{8100}}));
-    // Scan && Display says why it waits, and sends nothing before the old
-    // check's last byte is in.
+    EXPECT_EQ(rig.usb.writes, clearPrinter);
+
+    // A scan waits for the old check's last byte and says why; Clear Printer
+    // ends the wait at once, before any command of it is sent.
+    rig.clock.after(Milliseconds{1000}, [this] { windowButton(*window, "btnClearJam")->click(); });
     scan();
-    ASSERT_EQ(writtenAt.size(), 5u);
-    EXPECT_GE(writtenAt[2], oldCheckEnd);
-    EXPECT_EQ(rig.usb.writes,
-              plus({hex("10 05 02"), hex("10 05 03")}, scanCommandsSent("1D B1 00 00", "1D B8 01 01 01")));
+    EXPECT_EQ(rig.clock.elapsed(), Milliseconds{10100});
+    EXPECT_EQ(rig.usb.writes, plus(clearPrinter, clearPrinter));
+    EXPECT_EQ(statusLines(*window),
+              expectedLines({"Scanning...", "Waiting for the rest of the stopped scan's image"}));
+    EXPECT_TRUE(windowButton(*window, "btnScanAndDisplay")->isEnabled());
+
+    // The next scan sends nothing before that byte is in, then shows the new check.
+    rig.usb.writes.clear();
+    writtenAt.clear();
+    scan();
+    ASSERT_EQ(writtenAt.size(), 3u);
+    EXPECT_GE(writtenAt[0], oldCheckEnd);
+    EXPECT_EQ(rig.usb.writes, scanCommandsSent("1D B1 00 00", "1D B8 01 01 01"));
     EXPECT_EQ(statusLines(*window).value(1), "Waiting for the rest of the stopped scan's image");
     EXPECT_EQ(statusLines(*window).back(), "Image Display Complete");
     EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 20);
