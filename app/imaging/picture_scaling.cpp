@@ -72,8 +72,11 @@ void AreaScaler::emitRow(std::uint32_t target)
 {
     const std::uint64_t *sums = open_.front().data();
     std::uint8_t *out = out_.data();
+    // A multiplication, not a division, for each pixel; a mean is exact to
+    // far better than half a grey level.
+    const double perArea = 1.0 / double(area_);
     for (std::uint32_t x = 0; x < targetWidth_; ++x)
-        out[x] = static_cast<std::uint8_t>((sums[x] + area_ / 2) / area_);
+        out[x] = static_cast<std::uint8_t>(double(sums[x]) * perArea + 0.5);
     onRow_(target, out);
     open_.erase(open_.begin());
     ++firstOpenRow_;

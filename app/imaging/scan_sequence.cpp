@@ -93,12 +93,14 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
     if (source != ScanSource::SlipTable)
         setup_.link.Transmit(cmd::gsBA(0x02));
 
-    const std::optional<Bytes> image = receiveImage(mode, status.imageLength);
+    std::optional<Bytes> image = receiveImage(mode, status.imageLength);
     if (cancelled_)
         return End::Cancelled;
     if (!image)
         return recover(mode, server_.state() == ImageServer::State::Failed ? "" : scanText::imageTimeOut);
     const ConversionResult converted = convertImage(*image);
+    // What is shown comes from the side images; the received bytes go first.
+    image.reset();
     if (cancelled_)
         return End::Cancelled;
     return display(converted, mode, source, sides);

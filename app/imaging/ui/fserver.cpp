@@ -175,6 +175,7 @@ void fServer::showBlank()
         picture = QImage(image1_->size(), QImage::Format_RGB32);
         picture.fill(Qt::white);
     }
+    image1_->setScaledContents(true);
     image1_->setPixmap(QPixmap::fromImage(picture));
 }
 

@@ -100,13 +100,11 @@ Picture loadPictureAtSize(const fs::path &file, QSize size)
         return failed(errorInvalidPicture, "Invalid picture (" + name + ": bitmap shorter than its pixels)");
 
     size = size.expandedTo(QSize(1, 1));
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_Grayscale8);
     AreaScaler scaler(layout->width, layout->height, std::uint32_t(size.width()),
                       std::uint32_t(size.height()), [&](std::uint32_t row, const std::uint8_t *grey) {
                           const int y = layout->bottomUp ? size.height() - 1 - int(row) : int(row);
-                          auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-                          for (int x = 0; x < size.width(); ++x)
-                              line[x] = qRgb(grey[x], grey[x], grey[x]);
+                          std::copy(grey, grey + size.width(), image.scanLine(y));
                       });
     // The rows are read a band at a time, so the picture is never held whole.
     const std::uint32_t rowsPerBand =
@@ -142,12 +140,17 @@ std::optional<RunTimeError> showInPictureBox(QLabel &box, double windowWidth, in
     const TwipsBox place = displayRect(windowWidth, width, length);
     const QRect geometry(twipsToPixels(place.left), top, twipsToPixels(place.width),
                          twipsToPixels(place.height));
-    // Made at the size the box shows it, so the box stretches nothing.
-    Picture picture = loadPictureAtSize(file, geometry.marginsRemoved(box.contentsMargins()).size());
+    const QSize shown = geometry.marginsRemoved(box.contentsMargins()).size();
+    Picture picture = loadPictureAtSize(file, shown);
     if (picture.failure)
         return picture.failure;
     box.setGeometry(geometry);
-    box.setPixmap(QPixmap::fromImage(std::move(picture.image)));
+    // A picture made at the size the box shows is drawn as it is, in its 8
+    // bits, never stretched into a copy of 32.
+    const bool atBoxSize = picture.image.size() == shown;
+    box.setScaledContents(!atBoxSize);
+    box.setPixmap(atBoxSize ? QPixmap::fromImage(std::move(picture.image), Qt::NoFormatConversion)
+                            : QPixmap::fromImage(std::move(picture.image)));
     return std::nullopt;
 }
 

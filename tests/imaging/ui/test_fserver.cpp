@@ -460,13 +460,18 @@ TEST_F(ScanWindow, ASideIsShownAtTheSizeOfItsBoxTheRightWayUp)
         auto *box = control<QLabel>("Image1");
         EXPECT_EQ(box->width(), twipsToPixels(9.2 * c.width));
         const QImage shown = shownPicture();
-        // Made at the size the box shows, never as large as the picture.
+        // Made at the size the box shows, never as large as the picture, and
+        // drawn as made, not stretched into a copy.
         EXPECT_EQ(shown.size(), box->contentsRect().size());
+        EXPECT_FALSE(box->hasScaledContents());
         for (const QPoint at : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
             const int x = shown.width() * at.x() / 4, y = shown.height() * at.y() / 4;
             EXPECT_EQ(qGray(shown.pixel(x, y)), quadrant(at.x() / 2, at.y() / 2, 2, 2)) << x << ", " << y;
         }
     }
+    // The blank picture is stretched to the box.
+    window->showBlank();
+    EXPECT_TRUE(control<QLabel>("Image1")->hasScaledContents());
 }
 
 TEST_F(ScanWindow, PrintImageWithoutAScanShowsTheBoxAndSendsNothing)
