@@ -1,19 +1,10 @@
 #include "picture_scaling.h"
 
+#include "grey_bitmap.h"
+
 #include <algorithm>
 
 namespace zel::imaging {
-namespace {
-
-std::uint32_t littleEndian(std::string_view data, std::size_t position, int size)
-{
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(data[position + i]);
-    return value;
-}
-
-} // namespace
 
 AreaScaler::AreaScaler(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t targetWidth,
                        std::uint32_t targetHeight, RowSink onRow)
@@ -87,13 +78,13 @@ std::optional<EightBitBitmap> eightBitBitmapLayout(std::string_view head)
     constexpr std::size_t fileHeader = 14;
     if (head.size() < fileHeader + 40 || head.substr(0, 2) != "BM")
         return std::nullopt;
-    const std::uint32_t infoSize = littleEndian(head, 14, 4);
-    const auto width = std::int32_t(littleEndian(head, 18, 4));
-    const auto height = std::int32_t(littleEndian(head, 22, 4));
-    const std::uint32_t planes = littleEndian(head, 26, 2);
-    const std::uint32_t bitsPerPixel = littleEndian(head, 28, 2);
-    const std::uint32_t compression = littleEndian(head, 30, 4);
-    const std::uint32_t coloursUsed = littleEndian(head, 46, 4);
+    const std::uint32_t infoSize = readLittleEndian(head, 14, 4);
+    const auto width = std::int32_t(readLittleEndian(head, 18, 4));
+    const auto height = std::int32_t(readLittleEndian(head, 22, 4));
+    const std::uint32_t planes = readLittleEndian(head, 26, 2);
+    const std::uint32_t bitsPerPixel = readLittleEndian(head, 28, 2);
+    const std::uint32_t compression = readLittleEndian(head, 30, 4);
+    const std::uint32_t coloursUsed = readLittleEndian(head, 46, 4);
     const std::uint32_t colours = coloursUsed == 0 ? 256 : coloursUsed;
     if (infoSize < 40 || planes != 1 || bitsPerPixel != 8 || compression != 0 || width <= 0 || height == 0 ||
         height == INT32_MIN || colours > 256)
@@ -106,7 +97,7 @@ std::optional<EightBitBitmap> eightBitBitmapLayout(std::string_view head)
     layout.width = std::uint32_t(width);
     layout.height = std::uint32_t(height < 0 ? -height : height);
     layout.bottomUp = height > 0;
-    layout.pixelOffset = littleEndian(head, 10, 4);
+    layout.pixelOffset = readLittleEndian(head, 10, 4);
     layout.stride = (layout.width + 3) / 4 * 4;
     for (std::uint32_t i = 0; i < colours; ++i) {
         const auto blue = static_cast<unsigned char>(head[palette + 4 * i]);

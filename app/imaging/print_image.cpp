@@ -7,17 +7,6 @@
 #include <string_view>
 
 namespace zel::imaging {
-namespace {
-
-std::uint32_t littleEndian(std::string_view data, std::size_t position, int size)
-{
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(data[position + i]);
-    return value;
-}
-
-} // namespace
 
 PrintImageJob PrintImageJob::unreadable(std::string reason)
 {
@@ -81,11 +70,11 @@ PrintImageJob printImageJob(std::string file)
 {
     if (file.size() < bitmapPixelOffset || file.substr(0, 2) != "BM")
         return PrintImageJob::unreadable("not a bitmap file");
-    const std::uint32_t width = littleEndian(file, 18, 4);
-    const std::uint32_t height = littleEndian(file, 22, 4);
-    const std::uint32_t bitsPerPixel = littleEndian(file, 28, 2);
-    const std::uint32_t imageSize = littleEndian(file, 34, 4);
-    if (bitsPerPixel != 8 || littleEndian(file, 30, 4) != 0)
+    const std::uint32_t width = readLittleEndian(file, 18, 4);
+    const std::uint32_t height = readLittleEndian(file, 22, 4);
+    const std::uint32_t bitsPerPixel = readLittleEndian(file, 28, 2);
+    const std::uint32_t imageSize = readLittleEndian(file, 34, 4);
+    if (bitsPerPixel != 8 || readLittleEndian(file, 30, 4) != 0)
         return PrintImageJob::unreadable("not an uncompressed 8-bit bitmap");
     // The height counts dots of one band command, a 16-bit number; a top-down
     // bitmap stores it negative.

@@ -111,21 +111,16 @@ TEST(ScanOverUsb, TakesExactlyTheAnnouncedImageAndLeavesTheRestQueued)
 // so a queue that fills stops no printer and the next read seldom waits.
 TEST(RestOfAStoppedImage, IsTakenInTheBackground)
 {
-    zel::testing::RealTimeServices services;
-    CommMode mode = CommMode::Usb;
-    ConnectionSettings settings;
-    zel::testing::FakeTransport serial, tcp, usb;
-    usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
-    PrinterLink link{mode, settings, services.services(), LinkTransports{serial, tcp, usb}};
-    link.dropRestOfTransfer(10, 30000);
-    usb.receive(hex("01 02 03 04 05 06"));
+    zel::testing::RealTimeUsbLink rig;
+    rig.link.dropRestOfTransfer(10, 30000);
+    rig.usb.receive(hex("01 02 03 04 05 06"));
     EXPECT_TRUE(zel::testing::waitUntil(
-        services.pump, [&] { return usb.waiting() == 0; }, 10000ms));
-    usb.receive(hex("07 08 09 0A AB CD"));
+        rig.services.pump, [&] { return rig.usb.waiting() == 0; }, 10000ms));
+    rig.usb.receive(hex("07 08 09 0A AB CD"));
     EXPECT_TRUE(zel::testing::waitUntil(
-        services.pump, [&] { return !link.restOfTransferOwed(); }, 10000ms));
-    EXPECT_EQ(usb.waiting(), 2u) << "the answer behind the rest stays";
-    EXPECT_EQ(usb.callCount("PurgeInComm"), 0);
+        rig.services.pump, [&] { return !rig.link.restOfTransferOwed(); }, 10000ms));
+    EXPECT_EQ(rig.usb.waiting(), 2u) << "the answer behind the rest stays";
+    EXPECT_EQ(rig.usb.callCount("PurgeInComm"), 0);
 }
 
 // Comm mode 2: commands and the status reply over the serial port, which

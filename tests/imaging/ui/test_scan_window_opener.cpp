@@ -179,16 +179,13 @@ TEST(ScanWindowClosedWhileConverting, ComesBackAndShowsAndPrintsOnlyTheNextCheck
 
 TEST(ScanWindowClosedWhilePrinting, EndsTheDocumentAndGoesAfterIt)
 {
-    zel::testing::RealTimeServices services;
-    CommMode mode = CommMode::Usb;
-    ConnectionSettings settings;
-    zel::testing::FakeTransport serial, tcp, usb;
-    PrinterLink link{mode, settings, services.services(), LinkTransports{serial, tcp, usb}};
+    zel::testing::RealTimeUsbLink rig;
+    zel::testing::FakeTransport &usb = rig.usb;
     zel::test::TempFolder temporary;
     const ImageFolder images(temporary.path() / "data");
     QPushButton mainButton;
     ScanWindowOpener opener(mainButton, [&] {
-        return FServerContext{link, services.prompter, images, temporary.path() / "program"};
+        return FServerContext{rig.link, rig.services.prompter, images, temporary.path() / "program"};
     });
     mainButton.click();
     QPointer<fServer> window = opener.window();
