@@ -164,7 +164,7 @@ void ImageFolder::removeUnfinishedScan() const
     removeFilesNamed(folder_, isUnfinishedScanFileName);
 }
 
-FileRead readWholeFile(const fs::path &file, std::uint64_t limit)
+FileRead readWholeFile(const fs::path &file, std::uint64_t limit, const std::function<void()> &betweenPieces)
 {
     std::error_code error;
     if (!fs::is_regular_file(file, error))
@@ -177,10 +177,19 @@ FileRead readWholeFile(const fs::path &file, std::uint64_t limit)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {std::nullopt, ReadFailure::Unreadable};
-    std::string data(static_cast<std::size_t>(size), '\0');
-    in.read(data.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uint64_t>(in.gcount()) != size)
-        return {std::nullopt, ReadFailure::Unreadable};
+    // Filled a piece at a time, so the memory is taken as it is read.
+    constexpr std::size_t piece = 1 << 20;
+    std::string data;
+    data.reserve(static_cast<std::size_t>(size));
+    std::string buffer(piece, '\0');
+    while (data.size() < size) {
+        const std::size_t wanted = std::min<std::uint64_t>(piece, size - data.size());
+        if (!in.read(buffer.data(), static_cast<std::streamsize>(wanted)))
+            return {std::nullopt, ReadFailure::Unreadable};
+        data.append(buffer, 0, wanted);
+        if (betweenPieces)
+            betweenPieces();
+    }
     return {std::move(data), ReadFailure::Missing};
 }
 

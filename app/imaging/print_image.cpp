@@ -88,13 +88,14 @@ PrintImageJob printImageJob(std::string file)
     return PrintImageJob::ready(std::move(file), width, height);
 }
 
-PrintImageJob printImageFile(const std::filesystem::path &bitmapFile)
+PrintImageJob printImageFile(const std::filesystem::path &bitmapFile,
+                             const std::function<void()> &betweenPieces)
 {
     if (bitmapFile.empty() || bitmapFile.filename().empty())
         return {};
     // Larger than any bitmap of a 16-bit height and a width a scan can have.
     constexpr std::uint64_t limit = 256ull << 20;
-    FileRead read = readWholeFile(bitmapFile, limit);
+    FileRead read = readWholeFile(bitmapFile, limit, betweenPieces);
     if (!read.data) {
         if (read.failure == ReadFailure::Missing)
             return {};

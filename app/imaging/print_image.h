@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,9 @@ private:
 // The job for the bytes of a bitmap file.
 PrintImageJob printImageJob(std::string bitmapFile);
 
-// The same for the file of that name; NoScan when there is none.
-PrintImageJob printImageFile(const std::filesystem::path &bitmapFile);
+// The same for the file of that name, calling betweenPieces after each
+// megabyte read; NoScan when there is none.
+PrintImageJob printImageFile(const std::filesystem::path &bitmapFile,
+                             const std::function<void()> &betweenPieces = {});
 
 } // namespace zel::imaging

@@ -101,23 +101,23 @@ std::string scanFileOfOneSide(const Side &side)
         .build();
 }
 
-// The longest time between two ticks of a 10 ms timer while `work` runs.
+// The longest time without a tick of a 10 ms timer while `work` runs, from
+// its start to its end.
 Clock::duration longestTimerGap(const std::function<void()> &work)
 {
-    Clock::time_point lastTick{};
+    Clock::time_point lastTick = Clock::now();
     Clock::duration longestGap{};
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        if (lastTick != Clock::time_point{})
-            longestGap = std::max(longestGap, now - lastTick);
+        longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
     });
     ticker.start();
     work();
     ticker.stop();
-    return longestGap;
+    return std::max(longestGap, Clock::now() - lastTick);
 }
 
 int benchSide(int argc, char *argv[], const Side &side)

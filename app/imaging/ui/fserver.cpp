@@ -317,31 +317,35 @@ void fServer::printImage()
 {
     if (context_.jobRunning() || printing_)
         return;
-    const fs::path file = shown_.sImageFile.empty() ? fs::path() : context_.images.path() / shown_.sImageFile;
-    const PrintImageJob job = printImageFile(file);
-    switch (job.outcome()) {
-    case PrintImageJob::Outcome::NoScan:
-        context_.prompter.show(Message{"No Scans Available for Printing", programTitle});
-        return;
-    case PrintImageJob::Outcome::Unreadable:
-        ShowError("fServer", "Print Image", errorInvalidFormat, "Invalid file format (" + job.reason() + ")");
-        return;
-    case PrintImageJob::Outcome::Ready:
-        break;
-    }
-    // A band at a time with events between, the busy state held so that no
-    // other job's bytes come between the bands.
-    runWork([&] {
+    // The file is read and the bands are sent a piece at a time with events
+    // between, the busy state held so that no other job starts meanwhile and
+    // no other job's bytes come between the bands.
+    runWork([this] {
         printing_ = true;
+        ScopeEnd printed([this] { printing_ = false; });
         std::optional<HourglassHold> hold;
         if (context_.busy)
             hold.emplace(*context_.busy);
+        const fs::path file =
+            shown_.sImageFile.empty() ? fs::path() : context_.images.path() / shown_.sImageFile;
+        const PrintImageJob job = printImageFile(file, [this] { context_.link.letEventsRun(); });
+        switch (job.outcome()) {
+        case PrintImageJob::Outcome::NoScan:
+            hold.reset();
+            context_.prompter.show(Message{"No Scans Available for Printing", programTitle});
+            return;
+        case PrintImageJob::Outcome::Unreadable:
+            ShowError("fServer", "Print Image", errorInvalidFormat,
+                      "Invalid file format (" + job.reason() + ")");
+            return;
+        case PrintImageJob::Outcome::Ready:
+            break;
+        }
         for (std::size_t i = 0; i < job.stringCount(); ++i) {
             if (!send(job.string(i), "Print Image"))
                 break;
             context_.link.letEventsRun();
         }
-        printing_ = false;
     });
 }
 

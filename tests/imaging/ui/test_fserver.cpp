@@ -384,10 +384,14 @@ TEST_F(ScanWindow, PrintImageLetsEventsRunBetweenItsStringsAndHoldsTheBusyState)
                            temporary.path() / "program", [&] { return busy.busy(); }};
     context.busy = &busy;
     window = new fServer(context);
-    scan({{48, 8, std::string(48 * 8, '\0'), {}, {}}});
+    // A side file of more than a megabyte: it is read in two pieces.
+    scan({{48, 22000, std::string(48 * 22000, '\0'), {}, {}}});
 
-    // Events queued with each string run before the next one goes; a second
-    // Print Image and Scan && Display clicked meanwhile do nothing.
+    // Events queued before the click run while the file is read; events
+    // queued with each string run before the next one goes; a second Print
+    // Image and Scan && Display clicked meanwhile do nothing.
+    std::optional<std::size_t> writesWhileReading;
+    rig.clock.after(Milliseconds{0}, [&] { writesWhileReading = rig.tcp.writes.size(); });
     using Seen = std::pair<std::size_t, bool>; // strings sent, busy state held
     std::vector<Seen> seen;
     rig.tcp.beforeTransmit = [&](const Bytes &) {
@@ -400,6 +404,7 @@ TEST_F(ScanWindow, PrintImageLetsEventsRunBetweenItsStringsAndHoldsTheBusyState)
         });
     };
     click("cmdPrintScan");
+    EXPECT_EQ(writesWhileReading, 0u);
     EXPECT_EQ(seen, (std::vector<Seen>{{1, true}, {2, true}, {3, true}, {4, true}, {5, true}}));
     EXPECT_EQ(rig.tcp.writes.size(), 5u);
     EXPECT_EQ(rig.tcp.writes.front(), zel::hex("1B 40"));
