@@ -11,6 +11,14 @@ void putLittleEndian(std::string &out, std::uint64_t value, int size)
 
 } // namespace
 
+std::uint32_t readLittleEndian(std::string_view data, std::size_t position, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(data[position + i]);
+    return value;
+}
+
 std::string SetMyColortable()
 {
     std::string palette;

@@ -12,6 +12,10 @@ inline constexpr std::uint32_t bitmapHeaderSize = 54;
 inline constexpr std::uint32_t greyPaletteSize = 1024;
 inline constexpr std::uint32_t bitmapPixelOffset = bitmapHeaderSize + greyPaletteSize; // 1078
 
+// The number of `size` bytes at `position`, least significant first, as a
+// bitmap stores its fields.
+std::uint32_t readLittleEndian(std::string_view data, std::size_t position, int size);
+
 // 256 entries of blue, green, red, 0 with all three equal to the entry number.
 std::string SetMyColortable();
 

@@ -130,20 +130,41 @@ bool isSideImageFileName(const std::string &name)
     return true;
 }
 
-} // namespace
+bool isUnfinishedScanFileName(const std::string &name)
+{
+    constexpr std::string_view part = ".part";
+    if (isSideImageFileName(name))
+        return true;
+    if (name.size() <= part.size() || name.compare(name.size() - part.size(), part.size(), part) != 0)
+        return false;
+    const std::string staged = name.substr(0, name.size() - part.size());
+    return staged == scanFileName || staged == testImageFileName || isSideImageFileName(staged);
+}
 
-void ImageFolder::removeSideImages() const
+void removeFilesNamed(const fs::path &folder, bool (*matches)(const std::string &name))
 {
     std::error_code error;
-    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
-        if (isSideImageFileName(it->path().filename().string())) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (matches(it->path().filename().string())) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }
     }
 }
 
-FileRead readWholeFile(const fs::path &file, std::uint64_t limit)
+} // namespace
+
+void ImageFolder::removeSideImages() const
+{
+    removeFilesNamed(folder_, isSideImageFileName);
+}
+
+void ImageFolder::removeUnfinishedScan() const
+{
+    removeFilesNamed(folder_, isUnfinishedScanFileName);
+}
+
+FileRead readWholeFile(const fs::path &file, std::uint64_t limit, const std::function<void()> &betweenPieces)
 {
     std::error_code error;
     if (!fs::is_regular_file(file, error))
@@ -156,10 +177,19 @@ FileRead readWholeFile(const fs::path &file, std::uint64_t limit)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return {std::nullopt, ReadFailure::Unreadable};
-    std::string data(static_cast<std::size_t>(size), '\0');
-    in.read(data.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uint64_t>(in.gcount()) != size)
-        return {std::nullopt, ReadFailure::Unreadable};
+    // Filled a piece at a time, so the memory is taken as it is read.
+    constexpr std::size_t piece = 1 << 20;
+    std::string data;
+    data.reserve(static_cast<std::size_t>(size));
+    std::string buffer(piece, '\0');
+    while (data.size() < size) {
+        const std::size_t wanted = std::min<std::uint64_t>(piece, size - data.size());
+        if (!in.read(buffer.data(), static_cast<std::streamsize>(wanted)))
+            return {std::nullopt, ReadFailure::Unreadable};
+        data.append(buffer, 0, wanted);
+        if (betweenPieces)
+            betweenPieces();
+    }
     return {std::move(data), ReadFailure::Missing};
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,19 +69,24 @@ public:
     // Removes every side image file ("temp <n>.bmp"), so that the pictures of
     // an earlier check never pass for the new one.
     void removeSideImages() const;
+    // Removes the side image files and every file of the folder's names still
+    // being written ("temp.TIF.part" and the like): what a scan that stops
+    // in its writing leaves.
+    void removeUnfinishedScan() const;
 
 private:
     std::filesystem::path folder_;
 };
 
-// Reads a whole file of at most limit bytes; nothing when it is missing,
-// unreadable or larger.
+// Reads a whole file of at most limit bytes, calling betweenPieces after each
+// megabyte; nothing when it is missing, unreadable or larger.
 enum class ReadFailure { Missing, Unreadable, TooLarge };
 struct FileRead
 {
     std::optional<std::string> data;
     ReadFailure failure = ReadFailure::Missing;
 };
-FileRead readWholeFile(const std::filesystem::path &file, std::uint64_t limit);
+FileRead readWholeFile(const std::filesystem::path &file, std::uint64_t limit,
+                       const std::function<void()> &betweenPieces = {});
 
 } // namespace zel::imaging

@@ -4,84 +4,105 @@
 #include "image_folder.h"
 #include "link/commands.h"
 
-#include <cstdint>
+#include <string_view>
 
 namespace zel::imaging {
-namespace {
 
-std::uint32_t littleEndian(std::string_view data, std::size_t position, int size)
+PrintImageJob PrintImageJob::unreadable(std::string reason)
 {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(data[position + i]);
-    return value;
-}
-
-PrintImageJob unreadable(std::string reason)
-{
-    return {PrintImageJob::Outcome::Unreadable, {}, std::move(reason)};
-}
-
-zel::Bytes band(std::string_view pixels, std::uint32_t width, std::uint32_t height, std::uint32_t number)
-{
-    zel::Bytes data(std::size_t(3) * height, '\0');
-    for (std::uint32_t j = 0; j < 24; ++j) {
-        for (std::uint32_t n = 0; n < height; ++n) {
-            const auto grey = static_cast<unsigned char>(pixels[std::size_t(width) * n + 24 * number + j]);
-            if (grey < printDarknessLimit)
-                data[3 * n + j / 8] = static_cast<char>(data[3 * n + j / 8] | (0x80 >> (j % 8)));
-        }
-    }
-    return zel::hex("1B 2A 21") + zel::bytes({std::uint8_t(height % 256), std::uint8_t(height / 256)}) +
-           data + zel::hex("0C");
-}
-
-} // namespace
-
-PrintImageJob printImageJob(std::string_view file)
-{
-    if (file.size() < bitmapPixelOffset || file.substr(0, 2) != "BM")
-        return unreadable("not a bitmap file");
-    const std::uint32_t width = littleEndian(file, 18, 4);
-    const std::uint32_t height = littleEndian(file, 22, 4);
-    const std::uint32_t bitsPerPixel = littleEndian(file, 28, 2);
-    const std::uint32_t imageSize = littleEndian(file, 34, 4);
-    if (bitsPerPixel != 8 || littleEndian(file, 30, 4) != 0)
-        return unreadable("not an uncompressed 8-bit bitmap");
-    // The height counts dots of one band command, a 16-bit number; a top-down
-    // bitmap stores it negative.
-    if (width == 0 || height == 0 || height > 0xFFFF)
-        return unreadable("bitmap of " + std::to_string(width) + " x " +
-                          std::to_string(std::int32_t(height)) + " pixels");
-    const std::uint64_t pixelCount = std::uint64_t(width) * height;
-    if (imageSize < pixelCount || file.size() - bitmapPixelOffset < pixelCount)
-        return unreadable("bitmap shorter than its " + std::to_string(width) + " x " +
-                          std::to_string(height) + " pixels");
-    const std::string_view pixels = file.substr(bitmapPixelOffset, pixelCount);
-
-    PrintImageJob job{PrintImageJob::Outcome::Ready, {}, {}};
-    job.strings.push_back(cmd::initialize());
-    job.strings.push_back(cmd::selectStation(StationSelect::Receipt));
-    for (std::uint32_t number = 0; number < width / 24; ++number)
-        job.strings.push_back(band(pixels, width, height, number));
-    job.strings.push_back(cmd::feedAndCut(0x40) + cmd::formFeed());
+    PrintImageJob job;
+    job.outcome_ = Outcome::Unreadable;
+    job.reason_ = std::move(reason);
     return job;
 }
 
-PrintImageJob printImageFile(const std::filesystem::path &bitmapFile)
+PrintImageJob PrintImageJob::ready(std::string bitmapFile, std::uint32_t width, std::uint32_t height)
+{
+    PrintImageJob job;
+    job.outcome_ = Outcome::Ready;
+    job.bitmap_ = std::move(bitmapFile);
+    job.width_ = width;
+    job.height_ = height;
+    return job;
+}
+
+std::size_t PrintImageJob::stringCount() const
+{
+    return outcome_ == Outcome::Ready ? std::size_t(width_ / 24) + 3 : 0;
+}
+
+zel::Bytes PrintImageJob::string(std::size_t index) const
+{
+    if (index == 0)
+        return cmd::initialize();
+    if (index == 1)
+        return cmd::selectStation(StationSelect::Receipt);
+    if (index + 1 == stringCount())
+        return cmd::feedAndCut(0x40) + cmd::formFeed();
+    return band(std::uint32_t(index - 2));
+}
+
+std::vector<zel::Bytes> PrintImageJob::strings() const
+{
+    std::vector<zel::Bytes> all;
+    for (std::size_t i = 0; i < stringCount(); ++i)
+        all.push_back(string(i));
+    return all;
+}
+
+zel::Bytes PrintImageJob::band(std::uint32_t number) const
+{
+    const std::string_view pixels = std::string_view(bitmap_).substr(bitmapPixelOffset);
+    zel::Bytes data(std::size_t(3) * height_, '\0');
+    // Row by row, so each row's 24 pixels of the band are read together.
+    for (std::uint32_t n = 0; n < height_; ++n) {
+        const std::string_view columns =
+            pixels.substr(std::size_t(width_) * n + 24 * std::size_t(number), 24);
+        for (std::uint32_t j = 0; j < 24; ++j)
+            if (static_cast<unsigned char>(columns[j]) < printDarknessLimit)
+                data[3 * n + j / 8] = static_cast<char>(data[3 * n + j / 8] | (0x80 >> (j % 8)));
+    }
+    return zel::hex("1B 2A 21") + zel::bytes({std::uint8_t(height_ % 256), std::uint8_t(height_ / 256)}) +
+           data + zel::hex("0C");
+}
+
+PrintImageJob printImageJob(std::string file)
+{
+    if (file.size() < bitmapPixelOffset || file.substr(0, 2) != "BM")
+        return PrintImageJob::unreadable("not a bitmap file");
+    const std::uint32_t width = readLittleEndian(file, 18, 4);
+    const std::uint32_t height = readLittleEndian(file, 22, 4);
+    const std::uint32_t bitsPerPixel = readLittleEndian(file, 28, 2);
+    const std::uint32_t imageSize = readLittleEndian(file, 34, 4);
+    if (bitsPerPixel != 8 || readLittleEndian(file, 30, 4) != 0)
+        return PrintImageJob::unreadable("not an uncompressed 8-bit bitmap");
+    // The height counts dots of one band command, a 16-bit number; a top-down
+    // bitmap stores it negative.
+    if (width == 0 || height == 0 || height > 0xFFFF)
+        return PrintImageJob::unreadable("bitmap of " + std::to_string(width) + " x " +
+                                         std::to_string(std::int32_t(height)) + " pixels");
+    const std::uint64_t pixelCount = std::uint64_t(width) * height;
+    if (imageSize < pixelCount || file.size() - bitmapPixelOffset < pixelCount)
+        return PrintImageJob::unreadable("bitmap shorter than its " + std::to_string(width) + " x " +
+                                         std::to_string(height) + " pixels");
+    return PrintImageJob::ready(std::move(file), width, height);
+}
+
+PrintImageJob printImageFile(const std::filesystem::path &bitmapFile,
+                             const std::function<void()> &betweenPieces)
 {
     if (bitmapFile.empty() || bitmapFile.filename().empty())
         return {};
     // Larger than any bitmap of a 16-bit height and a width a scan can have.
     constexpr std::uint64_t limit = 256ull << 20;
-    FileRead read = readWholeFile(bitmapFile, limit);
+    FileRead read = readWholeFile(bitmapFile, limit, betweenPieces);
     if (!read.data) {
         if (read.failure == ReadFailure::Missing)
             return {};
-        return unreadable(read.failure == ReadFailure::TooLarge ? "bitmap file too large"
-                                                                : "cannot read the file");
+        return PrintImageJob::unreadable(read.failure == ReadFailure::TooLarge ? "bitmap file too large"
+                                                                               : "cannot read the file");
     }
-    return printImageJob(std::string_view(*read.data));
+    return printImageJob(std::move(*read.data));
 }
 
 } // namespace zel::imaging

@@ -72,6 +72,7 @@ inline constexpr const char *ethernetComplete = "Ethernet Complete";
 inline constexpr const char *shuttingDown = "Shutting down";
 inline constexpr const char *imageTimeOut = "Image Transfer Time-out";
 inline constexpr const char *noImageChannel = "No image channel in comm mode 1";
+inline constexpr const char *restOfStoppedImage = "Waiting for the rest of the stopped scan's image";
 std::string commandStatus(std::uint8_t status); // "Command Status: 3"
 std::string imageSize(std::uint32_t length);    // "Image Size =  635904"
 std::string imageStatus(std::uint8_t status);   // "Image Status: 1"

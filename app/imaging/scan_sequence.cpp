@@ -3,6 +3,7 @@
 #include "link/commands.h"
 #include "link/link_error.h"
 #include "link/printer_link.h"
+#include "link/scope_end.h"
 
 #include <algorithm>
 #include <system_error>
@@ -27,8 +28,13 @@ const Clock &ScanSequence::clock() const
 
 void ScanSequence::cancel()
 {
-    if (running_)
-        cancelled_ = true;
+    if (!running_)
+        return;
+    cancelled_ = true;
+    // The writing stops at its next band; a program that ends meanwhile never
+    // gets there.
+    if (writing_)
+        setup_.images.removeUnfinishedScan();
 }
 
 ScanSequence::End ScanSequence::run(ScanSource source, ScanSides sides)
@@ -87,12 +93,14 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
     if (source != ScanSource::SlipTable)
         setup_.link.Transmit(cmd::gsBA(0x02));
 
-    const std::optional<Bytes> image = receiveImage(mode, status.imageLength);
+    std::optional<Bytes> image = receiveImage(mode, status.imageLength);
     if (cancelled_)
         return End::Cancelled;
     if (!image)
         return recover(mode, server_.state() == ImageServer::State::Failed ? "" : scanText::imageTimeOut);
     const ConversionResult converted = convertImage(*image);
+    // What is shown comes from the side images; the received bytes go first.
+    image.reset();
     if (cancelled_)
         return End::Cancelled;
     return display(converted, mode, source, sides);
@@ -101,6 +109,12 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
 std::optional<ScanSequence::End> ScanSequence::startScan(CommMode mode, ScanSource source, ScanSides sides)
 {
     PrinterLink &link = setup_.link;
+    if (link.restOfTransferOwed()) {
+        view_.add(scanText::restOfStoppedImage);
+        link.awaitRestOfTransfer([this] { return cancelled_; });
+        if (cancelled_)
+            return End::Cancelled;
+    }
     link.PurgeInComm();
     if (imagesOverNetwork(mode)) {
         if (const std::optional<RunTimeError> failure = server_.StartImageServer(link.settings().sIPAddress))
@@ -183,6 +197,10 @@ std::optional<Bytes> ScanSequence::receiveImage(CommMode mode, std::optional<std
         return mode == CommMode::Usb ? usbImage.size() >= *announcedLength : server_.transferEnded();
     };
     const bool ended = waitFor(idle, transferDone);
+    // The printer sends what it announced whether or not it is taken, on the
+    // link of every later answer.
+    if (cancelled_ && mode == CommMode::Usb)
+        setup_.link.dropRestOfTransfer(*announcedLength - usbImage.size(), idle.Interval());
     if (!ended || cancelled_)
         return std::nullopt;
     if (mode == CommMode::Usb)
@@ -212,6 +230,8 @@ void ScanSequence::takeUsbImage(Bytes &image, std::uint32_t announcedLength)
 
 ConversionResult ScanSequence::convertImage(const Bytes &image)
 {
+    writing_ = true;
+    ScopeEnd written([this] { writing_ = false; });
     // The scan file of the last check goes even when this one cannot be written.
     std::error_code ignored;
     std::filesystem::remove(setup_.images.scanFile(), ignored);

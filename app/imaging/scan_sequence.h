@@ -77,6 +77,9 @@ public:
     End run(ScanSource source, ScanSides sides);
     bool running() const { return running_; }
     // Ends the scan's current wait; the scan then ends without another step.
+    // A scan stopped in its writing leaves no file behind, even when the
+    // program ends before the scan returns. A USB image stopped in its
+    // transfer is left for the link to take off.
     void cancel();
     ImageServer &imageServer() { return server_; }
 
@@ -119,6 +122,7 @@ private:
     ImageServer server_;
     bool running_ = false;
     bool cancelled_ = false;
+    bool writing_ = false;
 };
 
 } // namespace zel::imaging

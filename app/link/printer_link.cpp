@@ -91,7 +91,7 @@ Message tcpFailureMessage(std::int32_t socketState)
 PrinterLink::PrinterLink(CommMode &iCommMode, const ConnectionSettings &settings, LinkServices services,
                          LinkTransports transports)
     : iCommMode_(iCommMode), settings_(settings), services_(services), transports_(transports),
-      timer1_(services.clock, fixedPauseMs)
+      timer1_(services.clock, fixedPauseMs), drain_(services.clock, services.pump)
 {}
 
 Transport *PrinterLink::transportOfMode()
@@ -108,9 +108,34 @@ Transport *PrinterLink::transportOfMode()
     return nullptr;
 }
 
-Bytes PrinterLink::ReadData(std::int16_t numBytes)
+Transport *PrinterLink::transportToRead()
 {
     Transport *transport = transportOfMode();
+    if (drain_.owedOn(transport))
+        drain_.finish();
+    return transport;
+}
+
+void PrinterLink::dropRestOfTransfer(std::uint64_t bytes, std::int32_t idleMs)
+{
+    if (Transport *transport = transportOfMode())
+        drain_.start(*transport, bytes, idleMs);
+}
+
+bool PrinterLink::restOfTransferOwed()
+{
+    return drain_.owedOn(transportOfMode());
+}
+
+void PrinterLink::awaitRestOfTransfer(const std::function<bool()> &giveUp)
+{
+    if (restOfTransferOwed())
+        drain_.finish(giveUp);
+}
+
+Bytes PrinterLink::ReadData(std::int16_t numBytes)
+{
+    Transport *transport = transportToRead();
     return transport != nullptr ? transport->ReadData(numBytes) : Bytes();
 }
 
@@ -139,7 +164,7 @@ void PrinterLink::reportLoss(const std::string &why)
 
 void PrinterLink::PurgeInComm()
 {
-    if (Transport *transport = transportOfMode())
+    if (Transport *transport = transportToRead())
         transport->PurgeInComm();
 }
 
@@ -151,7 +176,7 @@ void PrinterLink::PurgeOutComm()
 
 std::int32_t PrinterLink::InputDataLen()
 {
-    Transport *transport = transportOfMode();
+    Transport *transport = transportToRead();
     return transport != nullptr ? transport->InputDataLen() : 0;
 }
 
@@ -163,7 +188,10 @@ bool PrinterLink::CommIsBusy()
 
 void PrinterLink::CloseComm()
 {
-    if (Transport *transport = transportOfMode())
+    Transport *transport = transportOfMode();
+    if (drain_.owedOn(transport))
+        drain_.stop();
+    if (transport != nullptr)
         transport->CloseComm();
     bPortOpen_ = false;
 }

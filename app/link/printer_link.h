@@ -13,6 +13,7 @@
 #include "one_shot_timer.h"
 #include "program_control.h"
 #include "prompter.h"
+#include "transfer_drain.h"
 #include "transport.h"
 
 #include <cstdint>
@@ -64,6 +65,18 @@ public:
     // Closes the transport of the mode; the serial port counts as closed
     // afterwards in every mode.
     void CloseComm();
+
+    // `bytes` more of a transfer that was stopped (the rest of a check image
+    // announced over USB) will arrive on the link of the current mode; they
+    // are taken off it as they come, and ReadData, InputDataLen and
+    // PurgeInComm first wait, letting events run, until they are in or
+    // nothing has come for idleMs. Writes do not wait.
+    void dropRestOfTransfer(std::uint64_t bytes, std::int32_t idleMs);
+    // Bytes of a stopped transfer are still owed on the link of the mode.
+    bool restOfTransferOwed();
+    // Waits, letting events run, until they are in, as the reads do, or
+    // until `giveUp` holds.
+    void awaitRestOfTransfer(const std::function<bool()> &giveUp);
 
     // Shows the comm-mode dialog and opens the link of the chosen mode. On a
     // failure a box offers OK (dialog again, then retry with the mode and
@@ -126,6 +139,8 @@ public:
 
 private:
     Transport *transportOfMode();
+    // The transport of the mode, once the rest of a stopped transfer on it is in.
+    Transport *transportToRead();
     bool ready();
     void chooseCommMode();
     // Opens the link of the current mode until it stands or the program ends;
@@ -143,6 +158,7 @@ private:
     LinkServices services_;
     LinkTransports transports_;
     OneShotTimer timer1_;
+    TransferDrain drain_;
     bool bPortOpen_ = false;
     bool reconnecting_ = false;
     int answerWaits_ = 0;

@@ -1,11 +1,15 @@
-// One scan of a check side of 8000 x 8000 pixels (a 64 MB transfer) through
-// the scan window over Ethernet: the longest gap of a 10 ms timer while the
-// scan runs (the window stays live when it is short) and the peak resident
-// memory the scan adds, over the scan's bytes.
+// Scans of one large check side through the scan window over Ethernet: a
+// side of 8000 x 8000 pixels (a 64 MB transfer, converted but too large to
+// show, then printed with Print Image), and sides of 8192 x 4096 and
+// 4096 x 4096 that the window shows. For each: the longest gap of a 10 ms
+// timer while the scan (and the print) runs (the window stays live when it
+// is short) and the peak resident memory the scan adds, over the scan's
+// bytes.
 //
-// The printer is a child process that builds the scan file and pushes it to
-// the image server, so its copy of the image never counts in the window's
-// memory. Run it in a release build: bench_large_scan
+// Each side runs in a process of its own; its printer is a child process
+// that builds the scan file and pushes it to the image server, so its copy
+// of the image never counts in the window's memory. Run it in a release
+// build: bench_large_scan
 #include "imaging/ui/fserver.h"
 #include "link/printer_link.h"
 #include "support/fake_transport.h"
@@ -13,13 +17,17 @@
 #include "tiff_builder.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <string>
@@ -30,7 +38,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::uint32_t sidePixels = 8000;
+
+struct Side
+{
+    std::uint32_t width;
+    std::uint32_t length;
+    bool print; // Print Image after the scan
+};
 
 // A figure of /proc/self/status in kB.
 long statusKb(const char *field)
@@ -77,19 +91,36 @@ void sendAll(int fd, const std::string &data)
     _exit(0);
 }
 
-std::string scanFileOfOneLargeSide()
+std::string scanFileOfOneSide(const Side &side)
 {
-    std::string pixels(std::size_t(sidePixels) * sidePixels, '\0');
+    std::string pixels(std::size_t(side.width) * side.length, '\0');
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = char(i * 31 + (i >> 13));
     return zel::imaging::testing::TiffBuilder()
-        .page({sidePixels, sidePixels, std::move(pixels), std::string("A021000021A 12345678C 0101"), {}})
+        .page({side.width, side.length, std::move(pixels), std::string("A021000021A 12345678C 0101"), {}})
         .build();
 }
 
-} // namespace
+// The longest time without a tick of a 10 ms timer while `work` runs, from
+// its start to its end.
+Clock::duration longestTimerGap(const std::function<void()> &work)
+{
+    Clock::time_point lastTick = Clock::now();
+    Clock::duration longestGap{};
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+    work();
+    ticker.stop();
+    return std::max(longestGap, Clock::now() - lastTick);
+}
 
-int main(int argc, char *argv[])
+int benchSide(int argc, char *argv[], const Side &side)
 {
     int portPipe[2];
     if (::pipe(portPipe) != 0)
@@ -97,13 +128,13 @@ int main(int argc, char *argv[])
     std::uint64_t scanBytes = 0;
     {
         // The size only: the child builds its own copy.
-        const std::string file = scanFileOfOneLargeSide();
+        const std::string file = scanFileOfOneSide(side);
         scanBytes = file.size();
     }
     const pid_t printer = ::fork();
     if (printer == 0) {
         ::close(portPipe[1]);
-        runPrinter(portPipe[0], scanFileOfOneLargeSide());
+        runPrinter(portPipe[0], scanFileOfOneSide(side));
     }
     ::close(portPipe[0]);
     ::malloc_trim(0);
@@ -138,22 +169,26 @@ int main(int argc, char *argv[])
 
     const long startUpKb = statusKb("VmRSS:");
     resetPeak();
-    Clock::time_point lastTick{};
-    Clock::duration longestGap{};
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        if (lastTick != Clock::time_point{})
-            longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
+    Clock::duration scanTime{};
+    const Clock::duration scanGap = longestTimerGap([&] {
+        const Clock::time_point start = Clock::now();
+        window->scanAndDisplay();
+        scanTime = Clock::now() - start;
+        // The picture's first paints count too.
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
     });
-    ticker.start();
-    const Clock::time_point start = Clock::now();
-    window->scanAndDisplay();
-    const Clock::duration elapsed = Clock::now() - start;
-    ticker.stop();
     const long peakKb = statusKb("VmHWM:");
+    Clock::duration printTime{};
+    Clock::duration printGap{};
+    if (side.print) {
+        printGap = longestTimerGap([&] {
+            const Clock::time_point start = Clock::now();
+            window->findChild<QPushButton *>("cmdPrintScan")->click();
+            printTime = Clock::now() - start;
+        });
+    }
 
     int status = 0;
     ::waitpid(printer, &status, 0);
@@ -161,18 +196,47 @@ int main(int argc, char *argv[])
     const auto *list = window->findChild<QListWidget *>("lstEvents");
     for (int i = 0; list && i < list->count(); ++i)
         lines << list->item(i)->text();
+    const auto *box = window->findChild<QLabel *>("Image1");
+    const QSize shown = box ? box->pixmap().size() : QSize();
     delete window;
     std::filesystem::remove_all(folder);
 
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::printf("one check side of %u x %u pixels, a scan of %llu bytes over the image server\n", sidePixels,
-                sidePixels, static_cast<unsigned long long>(scanBytes));
+    std::printf("one check side of %u x %u pixels, a scan of %llu bytes over the image server\n", side.width,
+                side.length, static_cast<unsigned long long>(scanBytes));
     std::printf("  status list:              %s\n", lines.join(" | ").toStdString().c_str());
-    std::printf("  scan time:                %8.0f ms\n", ms(elapsed));
-    std::printf("  longest 10 ms timer gap:  %8.0f ms   (goal: at most 200 ms)\n", ms(longestGap));
+    std::printf("  picture shown:            %d x %d\n", shown.width(), shown.height());
+    std::printf("  scan time:                %8.0f ms\n", ms(scanTime));
+    std::printf("  longest 10 ms timer gap:  %8.0f ms   (goal: at most 200 ms)\n", ms(scanGap));
     std::printf("  resident at start-up:     %8.1f MB\n", startUpKb / 1024.0);
     std::printf("  peak resident:            %8.1f MB\n", peakKb / 1024.0);
     std::printf("  (peak - start-up) / scan: %8.2f      (goal: at most 2.5)\n",
                 double(peakKb - startUpKb) * 1024.0 / double(scanBytes));
+    if (side.print) {
+        std::printf("  Print Image: %zu bytes in %zu writes, %.0f ms\n", tcp.written().size(),
+                    tcp.writes.size(), ms(printTime));
+        std::printf("  longest 10 ms timer gap while printing: %.0f ms   (goal: at most 200 ms)\n",
+                    ms(printGap));
+    }
+    std::fflush(stdout);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Each side in a process of its own, so one's memory does not count in the next.
+    const Side sides[] = {{8000, 8000, true}, {8192, 4096, false}, {4096, 4096, false}};
+    int failures = 0;
+    for (const Side &side : sides) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            _exit(benchSide(argc, argv, side));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++failures;
+    }
+    return failures == 0 ? 0 : 1;
 }

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     StatusLines status;
     walkScanFile(file, status, [](const ScanImage &image) {
         const std::string bitmap = greyBitmap(image.pixels, image.width, image.length, RowOrder::Upright);
-        printImageJob(bitmap);
+        printImageJob(bitmap).strings();
         return true;
     });
-    printImageJob(file);
+    printImageJob(std::string(file)).strings();
     return 0;
 }

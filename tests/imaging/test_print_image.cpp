@@ -36,8 +36,8 @@ TEST(PrintImage, SmallBitmapGivesTheExactStream)
     std::string pixels(24 * 8, char(255));
     pixels.replace(0, 8, 8, '\0');
     const PrintImageJob job = printImageJob(bitmapFile(24, 8, pixels));
-    ASSERT_EQ(job.outcome, PrintImageJob::Outcome::Ready);
-    EXPECT_EQ(job.strings,
+    ASSERT_EQ(job.outcome(), PrintImageJob::Outcome::Ready);
+    EXPECT_EQ(job.strings(),
               (Strings{zel::hex("1B 40"), zel::hex("1B 63 30 02"),
                        zel::hex("1B 2A 21 08 00"
                                 "FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
@@ -55,9 +55,9 @@ TEST(PrintImage, DotsFollowTheThresholdAndTheBandLayout)
     pixels[2 * 48 + 24 + 10] = '\0'; // row 2, band 1, column 10: byte 7, bit 5
     pixels[1 * 48 + 47] = char(50);  // row 1, band 1, column 23: byte 5, bit 0
     const PrintImageJob job = printImageJob(bitmapFile(48, 3, pixels));
-    ASSERT_EQ(job.strings.size(), 5u);
-    EXPECT_EQ(job.strings[2], zel::hex("1B 2A 21 03 00  80 00 00  00 00 00  00 00 00  0C"));
-    EXPECT_EQ(job.strings[3], zel::hex("1B 2A 21 03 00  00 00 00  00 00 01  00 20 00  0C"));
+    ASSERT_EQ(job.strings().size(), 5u);
+    EXPECT_EQ(job.strings()[2], zel::hex("1B 2A 21 03 00  80 00 00  00 00 00  00 00 00  0C"));
+    EXPECT_EQ(job.strings()[3], zel::hex("1B 2A 21 03 00  00 00 00  00 00 01  00 20 00  0C"));
 }
 
 TEST(PrintImage, OneBandPerTwentyFourColumns)
@@ -79,10 +79,10 @@ TEST(PrintImage, OneBandPerTwentyFourColumns)
         SCOPED_TRACE(c.width);
         const PrintImageJob job =
             printImageJob(bitmapFile(c.width, c.height, std::string(std::size_t(c.width) * c.height, '\0')));
-        ASSERT_EQ(job.strings.size(), c.bands + 3);
+        ASSERT_EQ(job.strings().size(), c.bands + 3);
         if (c.bands > 0) {
-            EXPECT_EQ(job.strings[2].substr(0, 5), zel::hex(c.bandStart));
-            EXPECT_EQ(job.strings[2].size(), 5 + 3 * std::size_t(c.height) + 1);
+            EXPECT_EQ(job.strings()[2].substr(0, 5), zel::hex(c.bandStart));
+            EXPECT_EQ(job.strings()[2].size(), 5 + 3 * std::size_t(c.height) + 1);
         }
     }
 }
@@ -111,18 +111,18 @@ TEST(PrintImage, BitmapsItCannotReadAreRefused)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const PrintImageJob job = printImageJob(c.file);
-        EXPECT_EQ(job.outcome, PrintImageJob::Outcome::Unreadable);
-        EXPECT_TRUE(job.strings.empty());
-        EXPECT_FALSE(job.reason.empty());
+        EXPECT_EQ(job.outcome(), PrintImageJob::Outcome::Unreadable);
+        EXPECT_TRUE(job.strings().empty());
+        EXPECT_FALSE(job.reason().empty());
     }
 }
 
 TEST(PrintImage, MissingSideFileMeansNoScan)
 {
     zel::test::TempFolder temporary;
-    EXPECT_EQ(printImageFile(temporary.path() / "temp 1.bmp").outcome, PrintImageJob::Outcome::NoScan);
-    EXPECT_EQ(printImageFile(temporary.path() / "").outcome, PrintImageJob::Outcome::NoScan);
-    EXPECT_EQ(printImageFile(std::filesystem::path()).outcome, PrintImageJob::Outcome::NoScan);
+    EXPECT_EQ(printImageFile(temporary.path() / "temp 1.bmp").outcome(), PrintImageJob::Outcome::NoScan);
+    EXPECT_EQ(printImageFile(temporary.path() / "").outcome(), PrintImageJob::Outcome::NoScan);
+    EXPECT_EQ(printImageFile(std::filesystem::path()).outcome(), PrintImageJob::Outcome::NoScan);
 }
 
 TEST(PrintImage, ScannedLeftEdgeRunsAlongTheTopOfThePrint)
@@ -137,8 +137,8 @@ TEST(PrintImage, ScannedLeftEdgeRunsAlongTheTopOfThePrint)
     const std::string scan = testing::TiffBuilder().page({24, 4, pixels, {}, {}}).build();
     ASSERT_EQ(convertScan(scan, folder, status).sideCount, 1);
     const PrintImageJob job = printImageFile(folder.sideImageFile(1));
-    ASSERT_EQ(job.strings.size(), 4u);
-    EXPECT_EQ(job.strings[2], zel::hex("1B 2A 21 04 00  00 00 00  00 00 00  00 00 00  80 00 00  0C"));
+    ASSERT_EQ(job.strings().size(), 4u);
+    EXPECT_EQ(job.strings()[2], zel::hex("1B 2A 21 04 00  00 00 00  00 00 00  00 00 00  80 00 00  0C"));
 }
 
 } // namespace

@@ -418,6 +418,52 @@ TEST_F(Conversion, ASideOfManyBandsIsWrittenWholeWithEventsBetweenItsBands)
     }
 }
 
+TEST_F(Conversion, ARowWiderThanABandIsWrittenOneRowABand)
+{
+    // 1 MiB and 4 pixels a row: a band holds one row, never none.
+    const std::uint32_t width = (1u << 20) + 4;
+    const TiffPage image = page(width, 3, 5);
+    int bands = 0;
+    const ConversionResult result =
+        convertScan(TiffBuilder().page(image).build(), folder, status, false, [&] {
+            // A writer that makes no progress would go on for ever.
+            return ++bands <= 3;
+        });
+    EXPECT_EQ(result.sideCount, 1);
+    EXPECT_EQ(bands, 3);
+    const std::string bitmap = side(1);
+    ASSERT_EQ(bitmap.size(), 1078 + std::size_t(width) * 3);
+    EXPECT_TRUE(testing::sameBytes(bitmap.substr(1078), rowsLastFirst(image.pixels, width)));
+}
+
+TEST_F(Conversion, AStagedFileLeftWithWiderRightsIsWrittenOwnerOnly)
+{
+    // A part file of an earlier run, readable by all, is taken over: what
+    // ends in place is the owner's alone all the same.
+    struct Case
+    {
+        const char *name;
+        std::function<void()> write;
+        std::filesystem::path file;
+    };
+    const Case cases[] = {
+        {"scan file", [&] { WriteScanFile(folder, TiffBuilder().page(page(8, 2)).build(), status); },
+         folder.scanFile()},
+        {"side image", [&] { convert(TiffBuilder().page(page(8, 2)).build()); }, folder.sideImageFile(1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(folder.prepare());
+        const std::filesystem::path part = c.file.string() + ".part";
+        zel::test::writeFile(part, "left by an earlier run");
+        ::chmod(part.c_str(), 0666);
+        c.write();
+        ASSERT_TRUE(std::filesystem::exists(c.file));
+        EXPECT_EQ(permissions(c.file), 0600u);
+        EXPECT_FALSE(std::filesystem::exists(part));
+    }
+}
+
 TEST_F(Conversion, AConversionStoppedBetweenBandsLeavesNoSideImage)
 {
     // Two sides of two bands each: stopped in the first side, in the second

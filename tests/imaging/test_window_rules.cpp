@@ -1,5 +1,6 @@
 #include "imaging/display_rule.h"
 #include "imaging/image_height.h"
+#include "imaging/picture_scaling.h"
 #include "shell/window_units.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,45 @@ TEST(DisplayRule, SizesAndCentresThePictureInTwips)
         EXPECT_EQ(twipsToPixels(box.left), c.leftPixels);
         EXPECT_EQ(twipsToPixels(box.width), c.widthPixels);
         EXPECT_EQ(twipsToPixels(box.height), c.heightPixels);
+    }
+}
+
+TEST(AreaScaler, EachPixelIsTheMeanOfTheAreaItCovers)
+{
+    struct Case
+    {
+        const char *name;
+        std::uint32_t width, height; // of the source
+        std::vector<std::uint8_t> source;
+        std::uint32_t targetWidth, targetHeight;
+        std::vector<std::uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"halved both ways", 4, 2, {0, 40, 100, 200, 20, 60, 120, 40}, 2, 1, {30, 115}},
+        // Target pixel 0 covers pixel 0 and half of pixel 1: (0 + 45) / 1.5.
+        {"three columns to two", 3, 1, {0, 90, 180}, 2, 1, {30, 150}},
+        {"three rows to two", 1, 3, {0, 90, 180}, 1, 2, {30, 150}},
+        {"two columns to three", 2, 1, {0, 90}, 3, 1, {0, 45, 90}},
+        {"same size", 2, 2, {1, 2, 3, 4}, 2, 2, {1, 2, 3, 4}},
+        {"one pixel to six", 1, 1, {77}, 2, 3, {77, 77, 77, 77, 77, 77}},
+        {"a half rounds up", 2, 1, {0, 1}, 1, 1, {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> result;
+        std::vector<std::uint32_t> rows;
+        AreaScaler scaler(c.width, c.height, c.targetWidth, c.targetHeight,
+                          [&](std::uint32_t row, const std::uint8_t *pixels) {
+                              rows.push_back(row);
+                              result.insert(result.end(), pixels, pixels + c.targetWidth);
+                          });
+        for (std::uint32_t row = 0; row < c.height; ++row)
+            scaler.addRow(c.source.data() + std::size_t(row) * c.width);
+        EXPECT_EQ(result, c.expected);
+        std::vector<std::uint32_t> inOrder(c.targetHeight);
+        for (std::uint32_t i = 0; i < c.targetHeight; ++i)
+            inOrder[i] = i;
+        EXPECT_EQ(rows, inOrder);
     }
 }
 

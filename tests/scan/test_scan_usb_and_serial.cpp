@@ -107,6 +107,22 @@ TEST(ScanOverUsb, TakesExactlyTheAnnouncedImageAndLeavesTheRestQueued)
     rig.usb1->setPortOpen(false);
 }
 
+// The rest of a stopped image is taken while the program waits for nothing,
+// so a queue that fills stops no printer and the next read seldom waits.
+TEST(RestOfAStoppedImage, IsTakenInTheBackground)
+{
+    zel::testing::RealTimeUsbLink rig;
+    rig.link.dropRestOfTransfer(10, 30000);
+    rig.usb.receive(hex("01 02 03 04 05 06"));
+    EXPECT_TRUE(zel::testing::waitUntil(
+        rig.services.pump, [&] { return rig.usb.waiting() == 0; }, 10000ms));
+    rig.usb.receive(hex("07 08 09 0A AB CD"));
+    EXPECT_TRUE(zel::testing::waitUntil(
+        rig.services.pump, [&] { return !rig.link.restOfTransferOwed(); }, 10000ms));
+    EXPECT_EQ(rig.usb.waiting(), 2u) << "the answer behind the rest stays";
+    EXPECT_EQ(rig.usb.callCount("PurgeInComm"), 0);
+}
+
 // Comm mode 2: commands and the status reply over the serial port, which
 // the pseudo-terminal named for "Com 7" stands in for.
 class ScanOverSerial : public ::testing::Test

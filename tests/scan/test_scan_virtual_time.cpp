@@ -1,7 +1,11 @@
 // The scan on recording transports in virtual time: status waits, the
 // failure recovery, the USB transfer and cancelling.
 #include "bmp_builder.h"
+#include "imaging/ui/scan_window_opener.h"
+#include "scan_replies.h"
 #include "scan_window_fixture.h"
+#include "shell/shell_rig.h"
+#include "slips/ui/micr_buttons.h"
 #include "support/link_rig.h"
 #include "tiff_builder.h"
 
@@ -209,7 +213,8 @@ TEST_F(ScanOverUsb, FrontFeedAsksForTheImageAfterAGoodStatus)
 
 TEST_F(ScanOverUsb, AFailedScanAfterAGoodOneLeavesNoCheckToShowOrPrint)
 {
-    testing::TiffPage side{8, 4, testing::patternPixels(8, 4), {}, {}};
+    // All black, so the picture shown at the box's size is black too.
+    testing::TiffPage side{8, 4, std::string(8 * 4, '\0'), {}, {}};
     const Bytes check = testing::TiffBuilder().page(side).build();
     ASSERT_LT(check.size(), 256u);
     const Bytes goodReply =
@@ -240,7 +245,7 @@ TEST_F(ScanOverUsb, AFailedScanAfterAGoodOneLeavesNoCheckToShowOrPrint)
         scan();
         ASSERT_TRUE(std::filesystem::exists(images.sideImageFile(1)));
         ASSERT_EQ(window->shownScan().sImageFile, "temp 1.bmp");
-        ASSERT_EQ(qGray(shownPicture().pixel(0, 0)), 0) << "the check's top left pixel";
+        ASSERT_EQ(qGray(shownPicture().pixel(0, 0)), 0) << "the check's picture";
 
         rig.usb = zel::testing::FakeTransport(&rig.clock);
         rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
@@ -262,6 +267,259 @@ TEST_F(ScanOverUsb, AFailedScanAfterAGoodOneLeavesNoCheckToShowOrPrint)
         EXPECT_EQ(statusLines(*window).back(), "No side image to show");
     }
     EXPECT_FALSE(std::filesystem::exists(images.scanFile())) << "the last check's scan file is gone too";
+}
+
+// A USB printer as a stopped scan leaves it: it answers the start scan command
+// with the status reply and then sends the whole check, a twentieth a second,
+// whatever the program does meanwhile; its answers leave it one after the
+// other, so the MICR line asked for during a check comes after the check's
+// last byte.
+class PacedUsbPrinter
+{
+public:
+    static constexpr Milliseconds pace{1000};
+    static constexpr int pieces = 20;
+
+    PacedUsbPrinter(zel::testing::FakeTransport &usb, zel::testing::VirtualClock &clock,
+                    std::vector<Bytes> checks, Bytes micrLine)
+        : usb_(usb), clock_(clock), checks_(std::move(checks)), micrLine_(std::move(micrLine))
+    {
+        usb_.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+        usb_.beforeTransmit = [this](const Bytes &data) { onWrite(data); };
+    }
+
+    // When the last byte sent so far leaves the printer.
+    Milliseconds lastByteAt() const
+    {
+        return std::chrono::duration_cast<Milliseconds>(sendsUntil_ - TimePoint{});
+    }
+
+private:
+    void send(const Bytes &bytes, Milliseconds after)
+    {
+        sendsUntil_ = std::max(sendsUntil_, clock_.now()) + after;
+        clock_.after(std::chrono::duration_cast<Milliseconds>(sendsUntil_ - clock_.now()),
+                     [this, bytes] { usb_.receive(bytes); });
+    }
+    void onWrite(const Bytes &data)
+    {
+        if (data == startScanSlipFace && !checks_.empty()) {
+            const Bytes check = checks_.front();
+            checks_.erase(checks_.begin());
+            send(testing::usbStatusReply(std::uint32_t(check.size())), Milliseconds{100});
+            const std::size_t piece = (check.size() + pieces - 1) / pieces;
+            for (std::size_t offset = 0; offset < check.size(); offset += piece)
+                send(check.substr(offset, piece), pace);
+        } else if (data == hex("1B 77 01")) {
+            send(hex("00") + micrLine_ + hex("0D"), Milliseconds{50});
+        }
+    }
+
+    zel::testing::FakeTransport &usb_;
+    zel::testing::VirtualClock &clock_;
+    std::vector<Bytes> checks_;
+    Bytes micrLine_;
+    TimePoint sendsUntil_{};
+};
+
+// A check of one uniform side of 48 x 8, so its picture and its print tell it.
+Bytes uniformCheck(char grey)
+{
+    return testing::TiffBuilder().page({48, 8, std::string(48 * 8, grey), {}, {}}).build();
+}
+
+TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine)
+{
+    const Bytes micrLine = "021000021 1234567890 0101";
+    // The printer's bytes of the new check's one band: every pixel dark, every dot set.
+    const Bytes newCheckPrinted =
+        hex("1B 40 1B 63 30 02") + (hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C")) +
+        (hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C")) + hex("1D 56 42 40 0C");
+    struct Case
+    {
+        const char *stop; // Clear Printer, or the window's close
+        bool micrFirst;   // the next use of the link is the MICR read, else the scan
+    };
+    for (const Case c : {Case{"btnClearJam", false}, Case{"btnClearJam", true}, Case{"CancelServer", false},
+                         Case{"CancelServer", true}}) {
+        SCOPED_TRACE(std::string(c.stop) + (c.micrFirst ? ", MICR read first" : ", scan first"));
+        zel::test::TempFolder temporary;
+        zel::testing::RecordingProgramControl program;
+        auto rig = std::make_unique<zel::testing::ShellRig>(&program);
+        rig->defs.iCommMode = CommMode::Usb;
+        rig->defs.iClampDelay = 5;
+        PacedUsbPrinter printer(rig->usb, rig->clock, {uniformCheck(char(200)), uniformCheck(char(20))},
+                                micrLine);
+        ScanWindowOpener *opener =
+            attachScanWindow(rig->window, ImageFolder(temporary.path() / "data"), temporary.path());
+        slips::MicrButtons *micr = slips::attachMicrButtons(rig->window);
+        auto click = [&](QWidget &parent, const char *name) {
+            auto *button = parent.findChild<QPushButton *>(name);
+            ASSERT_NE(button, nullptr) << name;
+            button->setEnabled(true);
+            button->click();
+        };
+        auto scanWindow = [&]() -> fServer & {
+            click(rig->window, "cmdScanDisplayImage");
+            return *opener->window();
+        };
+        auto readMicr = [&] {
+            click(rig->window, "cmdReadMICR");
+            ASSERT_NE(micr->micrWindow().window(), nullptr);
+            EXPECT_EQ(micr->micrWindow().window()->MICRText()->text(), QString::fromStdString(micrLine));
+        };
+        auto scanAndPrint = [&] {
+            fServer &window = scanWindow();
+            click(window, "btnScanAndDisplay");
+            const QStringList lines = statusLines(window);
+            EXPECT_TRUE(lines.contains("Image Size =  " + QString::number(uniformCheck(char(20)).size())))
+                << lines.join("|").toStdString();
+            EXPECT_EQ(lines.filter("Command Status").value(0), "Command Status: 0");
+            EXPECT_EQ(lines.value(lines.size() - 1), "Image Display Complete");
+            EXPECT_EQ(qGray(window.findChild<QLabel *>("Image1")->pixmap().toImage().pixel(0, 0)), 20);
+            rig->usb.writes.clear();
+            click(window, "cmdPrintScan");
+            EXPECT_EQ(rig->usb.written(), newCheckPrinted);
+        };
+
+        // The first check is stopped 6 s into its transfer of 20 s.
+        fServer &first = scanWindow();
+        rig->clock.after(Milliseconds{6100}, [&] { click(first, c.stop); });
+        click(first, "btnScanAndDisplay");
+        EXPECT_LT(rig->clock.elapsed(), Milliseconds{6200}) << "the stop gives control back at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const Milliseconds oldCheckEnd = printer.lastByteAt();
+
+        if (c.micrFirst) {
+            readMicr();
+            EXPECT_GE(rig->clock.elapsed(), oldCheckEnd) << "the read waited for the rest of the old check";
+            scanAndPrint();
+        } else {
+            scanAndPrint();
+            readMicr();
+        }
+        EXPECT_TRUE(rig->prompter.shown.empty()) << rig->prompter.shown.front().text;
+        if (opener->window())
+            opener->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The link and the rest of a stopped image: a read waits for it, however the
+// rest comes, and nothing of it is left for the answer behind it.
+TEST(RestOfAStoppedImage, IsTakenOffBeforeTheNextReadAndNotBeforeAWrite)
+{
+    const Bytes answer = hex("AB CD");
+    struct Case
+    {
+        const char *name;
+        std::function<void(zel::testing::LinkRig &)> rest; // how the 10 bytes owed come
+        Milliseconds restEndsAt;                           // when the first read returns
+        Milliseconds answeredAt;                           // when the answer is read
+    };
+    const Case cases[] = {
+        {"in two pieces",
+         [&](zel::testing::LinkRig &rig) {
+             rig.usb.receive(hex("01 02 03 04"));
+             rig.clock.after(Milliseconds{1000}, [&] { rig.usb.receive(hex("05 06 07 08 09 0A") + answer); });
+         },
+         Milliseconds{1000}, Milliseconds{1000}},
+        // The printer stops sending (pulled, or cleared): 30 s without a byte
+        // since the last end the wait.
+        {"not all of it",
+         [&](zel::testing::LinkRig &rig) {
+             rig.clock.after(Milliseconds{2000}, [&] { rig.usb.receive(hex("01 02 03 04")); });
+             rig.clock.after(Milliseconds{40000}, [&] { rig.usb.receive(answer); });
+         },
+         Milliseconds{32000}, Milliseconds{40000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string read : {"InputDataLen", "ReadData", "PurgeInComm", "Transmit"}) {
+            SCOPED_TRACE(read);
+            zel::testing::LinkRig rig(CommMode::Usb);
+            rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+            rig.link.dropRestOfTransfer(10, 30000);
+            c.rest(rig);
+            if (read == "Transmit") {
+                rig.link.Transmit(hex("10 05 02"));
+                EXPECT_EQ(rig.clock.elapsed(), Milliseconds{0}) << "a write does not wait";
+                EXPECT_EQ(rig.usb.writes, std::vector<Bytes>{hex("10 05 02")});
+                continue;
+            }
+            if (read == "PurgeInComm") {
+                rig.link.PurgeInComm();
+                EXPECT_EQ(rig.clock.elapsed(), c.restEndsAt);
+                continue;
+            }
+            auto answered = [&] {
+                return read == "ReadData" ? rig.link.ReadData(2) == answer : rig.link.InputDataLen() == 2;
+            };
+            bool done = answered();
+            EXPECT_EQ(rig.clock.elapsed(), c.restEndsAt);
+            EXPECT_FALSE(rig.link.restOfTransferOwed());
+            while (!done) {
+                rig.pump.waitForEvents(Milliseconds{100});
+                done = answered();
+            }
+            EXPECT_EQ(rig.clock.elapsed(), c.answeredAt);
+        }
+    }
+}
+
+TEST(RestOfAStoppedImage, IsForgottenWhenTheLinkCloses)
+{
+    zel::testing::LinkRig rig(CommMode::Usb);
+    rig.link.dropRestOfTransfer(10, 30000);
+    EXPECT_TRUE(rig.link.restOfTransferOwed());
+    rig.link.CloseComm();
+    EXPECT_FALSE(rig.link.restOfTransferOwed());
+    EXPECT_EQ(rig.link.InputDataLen(), 0);
+    EXPECT_EQ(rig.clock.elapsed(), Milliseconds{0});
+}
+
+TEST_F(ScanOverUsb, DuringTheRestOfAStoppedImageAStopSendsAtOnceAndANewScanWaitsForIt)
+{
+    window->show();
+    PacedUsbPrinter printer(rig.usb, rig.clock, {uniformCheck(char(200)), uniformCheck(char(20))}, "1");
+    rig.clock.after(Milliseconds{6100}, [this] { windowButton(*window, "btnClearJam")->click(); });
+    scan();
+    const Milliseconds oldCheckEnd = printer.lastByteAt();
+    std::vector<Milliseconds> writtenAt;
+    rig.usb.beforeTransmit = [&, next = rig.usb.beforeTransmit](const Bytes &data) {
+        writtenAt.push_back(rig.clock.elapsed());
+        next(data);
+    };
+    rig.usb.writes.clear();
+    const Writes clearPrinter{hex("10 05 02"), hex("10 05 03")};
+
+    // A second Clear Printer sends its requests at once.
+    rig.clock.after(Milliseconds{2000}, [this] { windowButton(*window, "btnClearJam")->click(); });
+    while (rig.clock.elapsed() < Milliseconds{9100})
+        rig.pump.waitForEvents(Milliseconds{9100} - rig.clock.elapsed());
+    EXPECT_EQ(writtenAt, (std::vector<Milliseconds>{Milliseconds{8100}, Milliseconds{8100}}));
+    EXPECT_EQ(rig.usb.writes, clearPrinter);
+
+    // A scan waits for the old check's last byte and says why; Clear Printer
+    // ends the wait at once, before any command of it is sent.
+    rig.clock.after(Milliseconds{1000}, [this] { windowButton(*window, "btnClearJam")->click(); });
+    scan();
+    EXPECT_EQ(rig.clock.elapsed(), Milliseconds{10100});
+    EXPECT_EQ(rig.usb.writes, plus(clearPrinter, clearPrinter));
+    EXPECT_EQ(statusLines(*window),
+              expectedLines({"Scanning...", "Waiting for the rest of the stopped scan's image"}));
+    EXPECT_TRUE(windowButton(*window, "btnScanAndDisplay")->isEnabled());
+
+    // The next scan sends nothing before that byte is in, then shows the new check.
+    rig.usb.writes.clear();
+    writtenAt.clear();
+    scan();
+    ASSERT_EQ(writtenAt.size(), 3u);
+    EXPECT_GE(writtenAt[0], oldCheckEnd);
+    EXPECT_EQ(rig.usb.writes, scanCommandsSent("1D B1 00 00", "1D B8 01 01 01"));
+    EXPECT_EQ(statusLines(*window).value(1), "Waiting for the rest of the stopped scan's image");
+    EXPECT_EQ(statusLines(*window).back(), "Image Display Complete");
+    EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 20);
 }
 
 } // namespace

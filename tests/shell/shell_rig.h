@@ -1,5 +1,6 @@
 // The main window wired to the link fakes in virtual time, with its
-// settings in a temporary configuration folder.
+// settings in a temporary configuration folder; RealTimeShellRig runs it on
+// the steady clock and Qt's event queue instead.
 #pragma once
 
 #include "link/printer_link.h"
@@ -16,32 +17,54 @@
 
 namespace zel::testing {
 
-struct ShellRig
+struct VirtualTimeServices
 {
-    explicit ShellRig(ProgramControl *programControl = nullptr)
+    VirtualClock clock;
+    VirtualEventPump pump{clock};
+    VirtualClock *answerClock() { return &clock; }
+};
+
+struct RealTimeClockServices
+{
+    SteadyClock clock;
+    QtEventPump pump;
+    // Answers of the fakes come at once.
+    VirtualClock *answerClock() { return nullptr; }
+};
+
+template <typename Time> struct BasicShellRig : Time
+{
+    explicit BasicShellRig(ProgramControl *programControl = nullptr)
         : program(programControl ? *programControl : throwingProgram)
     {}
 
     TemporaryConfigHome configHome;
     GlobalDefs defs;
-    VirtualClock clock;
-    VirtualEventPump pump{clock};
     ScriptedPrompter prompter;
     FakeProgramControl throwingProgram;
     ProgramControl &program;
     ScriptedCommModeChooser chooser;
     BusyState busy;
-    FakeTransport serial{&clock};
-    FakeTransport tcp{&clock};
-    FakeTransport usb{&clock};
+    FakeTransport serial{this->answerClock()};
+    FakeTransport tcp{this->answerClock()};
+    FakeTransport usb{this->answerClock()};
     SettingsStore store;
     PrinterLink link{defs.iCommMode, defs.connection,
-                     LinkServices{clock, pump, prompter, program, chooser, busy},
+                     LinkServices{this->clock, this->pump, prompter, program, chooser, busy},
                      LinkTransports{serial, tcp, usb}};
     DemoMain window{DemoMainServices{
         {defs, link, prompter, program, busy, [] { return LocalDateTime{2026, 3, 7, 23, 59, 59}; }},
         tcp,
         store}};
+};
+
+struct ShellRig : BasicShellRig<VirtualTimeServices>
+{
+    using BasicShellRig::BasicShellRig;
+};
+struct RealTimeShellRig : BasicShellRig<RealTimeClockServices>
+{
+    using BasicShellRig::BasicShellRig;
 };
 
 } // namespace zel::testing

@@ -3,10 +3,12 @@
 #include "frm_tiff.h"
 #include "imaging/image_height.h"
 #include "imaging/print_image.h"
+#include "link/busy_pointer.h"
 #include "link/codepage.h"
 #include "link/link_error.h"
 #include "link/printer_link.h"
 #include "link/prompter.h"
+#include "link/scope_end.h"
 #include "shell/form_center.h"
 #include "shell/logo_file.h"
 #include "shell/program_version.h"
@@ -173,6 +175,7 @@ void fServer::showBlank()
         picture = QImage(image1_->size(), QImage::Format_RGB32);
         picture.fill(Qt::white);
     }
+    image1_->setScaledContents(true);
     image1_->setPixmap(QPixmap::fromImage(picture));
 }
 
@@ -312,52 +315,74 @@ void fServer::setImageHeight()
 
 void fServer::printImage()
 {
-    if (context_.jobRunning())
+    if (context_.jobRunning() || printing_)
         return;
-    const fs::path file = shown_.sImageFile.empty() ? fs::path() : context_.images.path() / shown_.sImageFile;
-    const PrintImageJob job = printImageFile(file);
-    switch (job.outcome) {
-    case PrintImageJob::Outcome::NoScan:
-        context_.prompter.show(Message{"No Scans Available for Printing", programTitle});
-        return;
-    case PrintImageJob::Outcome::Unreadable:
-        ShowError("fServer", "Print Image", errorInvalidFormat, "Invalid file format (" + job.reason + ")");
-        return;
-    case PrintImageJob::Outcome::Ready:
-        break;
-    }
-    // One write, so no other job's bytes can come between the bands.
-    Bytes stream;
-    for (const Bytes &part : job.strings)
-        stream += part;
-    send(stream, "Print Image");
+    // The file is read and the bands are sent a piece at a time with events
+    // between, the busy state held so that no other job starts meanwhile and
+    // no other job's bytes come between the bands.
+    runWork([this] {
+        printing_ = true;
+        ScopeEnd printed([this] { printing_ = false; });
+        std::optional<HourglassHold> hold;
+        if (context_.busy)
+            hold.emplace(*context_.busy);
+        const fs::path file =
+            shown_.sImageFile.empty() ? fs::path() : context_.images.path() / shown_.sImageFile;
+        const PrintImageJob job = printImageFile(file, [this] { context_.link.letEventsRun(); });
+        switch (job.outcome()) {
+        case PrintImageJob::Outcome::NoScan:
+            hold.reset();
+            context_.prompter.show(Message{"No Scans Available for Printing", programTitle});
+            return;
+        case PrintImageJob::Outcome::Unreadable:
+            ShowError("fServer", "Print Image", errorInvalidFormat,
+                      "Invalid file format (" + job.reason() + ")");
+            return;
+        case PrintImageJob::Outcome::Ready:
+            break;
+        }
+        for (std::size_t i = 0; i < job.stringCount(); ++i) {
+            if (!send(job.string(i), "Print Image"))
+                break;
+            context_.link.letEventsRun();
+        }
+    });
 }
 
 void fServer::closeEvent(QCloseEvent *event)
 {
     sequence_.cancel();
     emit closeImageServer();
-    if (sequence_.running()) {
-        // The scan's wait is still on the stack: the window goes once it returns.
+    if (working()) {
+        // A scan's wait or Print Image is still on the stack: the window goes
+        // once it returns. Print Image ends its document first.
         setAttribute(Qt::WA_DeleteOnClose, false);
-        deleteAfterScan_ = true;
+        deleteAfterWork_ = true;
     }
     event->accept();
 }
 
 void fServer::keepOpen()
 {
-    deleteAfterScan_ = false;
+    deleteAfterWork_ = false;
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void fServer::runWork(const std::function<void()> &work)
+{
+    ++work_;
+    ScopeEnd end([this] {
+        if (--work_ == 0 && deleteAfterWork_)
+            deleteLater();
+    });
+    work();
 }
 
 void fServer::scanAndDisplay()
 {
-    if (sequence_.running())
+    if (sequence_.running() || printing_)
         return;
-    sequence_.run(scanSource(), scanSides());
-    if (deleteAfterScan_)
-        deleteLater();
+    runWork([this] { sequence_.run(scanSource(), scanSides()); });
 }
 
 } // namespace zel::imaging

@@ -25,6 +25,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace zel {
+class BusyPointer;
 class PrinterLink;
 class Prompter;
 } // namespace zel
@@ -48,6 +49,9 @@ struct FServerContext
     // What the TIFF header viewer's Exit does after closing the viewer: ends
     // the program in the running program, nothing more when empty.
     std::function<void()> endProgram{};
+    // The program-wide busy state, held while Print Image sends its bands
+    // with events between them, so no other job starts meanwhile.
+    BusyPointer *busy = nullptr;
 };
 
 class fServer : public QWidget, public ScanView
@@ -90,12 +94,14 @@ public:
     Prompter &prompter() { return context_.prompter; }
     PrinterLink &link() { return context_.link; }
 
-    // Scan && Display.
+    // Scan && Display; nothing while Print Image sends.
     void scanAndDisplay();
     bool scanning() const { return sequence_.running(); }
-    // Closed during a scan: the window goes when the scan returns.
-    bool closing() const { return deleteAfterScan_; }
-    // Closed during a scan and shown again: the window stays.
+    // A scan or Print Image is on the stack, letting events run.
+    bool working() const { return work_ > 0; }
+    // Closed while working: the window goes when the work returns.
+    bool closing() const { return deleteAfterWork_; }
+    // Closed while working and shown again: the window stays.
     void keepOpen();
     ImageServer &imageServer() { return sequence_.imageServer(); }
 
@@ -119,6 +125,8 @@ private:
     void resetPrinter();
     void setImageHeight();
     void printImage();
+    // Runs work that lets events run; a close meanwhile waits for its end.
+    void runWork(const std::function<void()> &work);
     void showTiffViewer();
     // Runs link operations; a failed link is reported in the status list.
     bool onLink(std::string_view procedure, const std::function<void()> &steps);
@@ -142,7 +150,9 @@ private:
     QPushButton *btnScanAndDisplay_ = nullptr;
     QPushButton *cmdDisplayImage_ = nullptr;
     ScanSequence sequence_;
-    bool deleteAfterScan_ = false;
+    int work_ = 0;
+    bool printing_ = false;
+    bool deleteAfterWork_ = false;
     ShownScan shown_;
 };
 

@@ -1,5 +1,6 @@
 #include "scan_window_opener.h"
 
+#include "link/printer_link.h"
 #include "link/program_control.h"
 #include "shell/demo_main.h"
 
@@ -16,9 +17,10 @@ ScanWindowOpener::ScanWindowOpener(QPushButton &button, std::function<FServerCon
 
 void ScanWindowOpener::open()
 {
-    // One scan window: a window closed while its scan is still on the stack
-    // is shown again, so no second window ever starts a scan inside it.
-    if (window_ && window_->closing() && window_->scanning())
+    // One scan window: a window closed while its scan or Print Image is
+    // still on the stack is shown again, so no second window ever starts a
+    // scan inside it.
+    if (window_ && window_->closing() && window_->working())
         window_->keepOpen();
     if (!window_ || window_->closing()) {
         window_ = new fServer(context_());
@@ -48,6 +50,8 @@ ScanWindowOpener *attachScanWindow(DemoMain &main, const ImageFolder &images,
             FServerContext context{jobs.link(), jobs.prompter(), images, programFolder,
                                    [&jobs] { return jobs.busy(); }};
             context.endProgram = [&jobs] { jobs.program().endNow(); };
+            context.busy = &jobs.printMessage().busyState();
+            context.clock = &jobs.link().clock();
             return context;
         },
         &main);

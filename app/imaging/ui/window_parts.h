@@ -39,7 +39,9 @@ struct Picture
 Picture loadPicture(const std::filesystem::path &file);
 
 // Shows a picture file in `box`, sized and centred for width x length pixels
-// by the display rule in a window windowWidth twips wide, its top at `top`.
+// by the display rule in a window windowWidth twips wide, its top at `top`,
+// the picture made at the size of the box (a picture of another kind than
+// 8-bit is stretched to it; the box's scaled contents say which).
 // When the file cannot be shown the box is left as it was and the reason is
 // returned.
 std::optional<RunTimeError> showInPictureBox(QLabel &box, double windowWidth, int top,

@@ -372,8 +372,111 @@ TEST_F(ScanWindow, PrintImageSendsTheSideShownAsBitImageBands)
             "1B 40  1B 63 30 02"
             "1B 2A 21 08 00  FF 00 00  00 00 00  00 00 00  00 00 00  00 00 00  00 00 00  00 00 00  00 00 00"
             "0C  1D 56 42 40 0C"));
-    EXPECT_EQ(rig.tcp.writes.size(), 1u) << "one write, so nothing comes between the bands";
+    EXPECT_EQ(rig.tcp.writes.size(), 4u) << "one write a string: initialise, station, band, cut";
     EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+TEST_F(ScanWindow, PrintImageLetsEventsRunBetweenItsStringsAndHoldsTheBusyState)
+{
+    delete window.data();
+    zel::testing::FakeBusyPointer busy;
+    FServerContext context{rig.link, rig.prompter, ImageFolder(temporary.path() / "data"),
+                           temporary.path() / "program", [&] { return busy.busy(); }};
+    context.busy = &busy;
+    window = new fServer(context);
+    // A side file of more than a megabyte: it is read in two pieces.
+    scan({{48, 22000, std::string(48 * 22000, '\0'), {}, {}}});
+
+    // Events queued before the click run while the file is read; events
+    // queued with each string run before the next one goes; a second Print
+    // Image and Scan && Display clicked meanwhile do nothing.
+    std::optional<std::size_t> writesWhileReading;
+    rig.clock.after(Milliseconds{0}, [&] { writesWhileReading = rig.tcp.writes.size(); });
+    using Seen = std::pair<std::size_t, bool>; // strings sent, busy state held
+    std::vector<Seen> seen;
+    rig.tcp.beforeTransmit = [&](const Bytes &) {
+        rig.clock.after(Milliseconds{0}, [&] {
+            seen.push_back({rig.tcp.writes.size(), busy.busy()});
+            if (seen.size() == 1) {
+                click("cmdPrintScan");
+                click("btnScanAndDisplay");
+            }
+        });
+    };
+    click("cmdPrintScan");
+    EXPECT_EQ(writesWhileReading, 0u);
+    EXPECT_EQ(seen, (std::vector<Seen>{{1, true}, {2, true}, {3, true}, {4, true}, {5, true}}));
+    EXPECT_EQ(rig.tcp.writes.size(), 5u);
+    EXPECT_EQ(rig.tcp.writes.front(), zel::hex("1B 40"));
+    EXPECT_EQ(rig.tcp.writes.back(), zel::hex("1D 56 42 40 0C"));
+    EXPECT_FALSE(busy.busy());
+    EXPECT_TRUE(statusLines().isEmpty()) << statusLines().join("|").toStdString();
+}
+
+TEST_F(ScanWindow, ASideIsShownAtTheSizeOfItsBoxTheRightWayUp)
+{
+    // Quadrants of the picture as seen: top left, top right, bottom left, bottom right.
+    const int greys[] = {10, 60, 120, 240};
+    auto quadrant = [&](std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+        return greys[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+    };
+    // A side file as the conversion writes it.
+    auto sideFile = [&](std::uint32_t width, std::uint32_t height) {
+        std::string pixels(std::size_t(width) * height, '\0');
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; x += width / 2)
+                pixels.replace(std::size_t(y) * width + x, width / 2, width / 2,
+                               char(quadrant(x, y, width, height)));
+        return greyBitmap(pixels, width, height, RowOrder::Upright);
+    };
+    // A bitmap of another writer: rows padded to four bytes, an inverted
+    // palette, and rows stored bottom-up or (a negative height) top-down.
+    auto otherBitmap = [&](bool topDown) {
+        const std::uint32_t width = 50, height = 16;
+        zel::test::BmpBuilder builder(width, height, 8);
+        for (unsigned i = 0; i < 256; ++i)
+            builder.entry(i, {std::uint8_t(255 - i), std::uint8_t(255 - i), std::uint8_t(255 - i)});
+        for (std::uint32_t row = 0; row < height; ++row)
+            for (std::uint32_t x = 0; x < width; ++x)
+                builder.index(x, row, 255 - quadrant(x, topDown ? row : height - 1 - row, width, height));
+        std::string file = builder.bytes();
+        if (topDown)
+            zel::test::patch32(file, 22, std::uint32_t(-std::int32_t(height)));
+        return file;
+    };
+    struct Case
+    {
+        const char *name;
+        std::uint32_t width, height;
+        std::function<std::string()> file;
+    };
+    const Case cases[] = {
+        {"side of 1104 x 576", 1104, 576, [&] { return sideFile(1104, 576); }},
+        {"padded rows, inverted palette", 50, 16, [&] { return otherBitmap(false); }},
+        {"top-down rows", 50, 16, [&] { return otherBitmap(true); }},
+    };
+    ASSERT_FALSE(window->imageFolder().prepare());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->clearStatus();
+        zel::test::writeFile(window->imageFolder().sideImageFile(1), c.file());
+        window->showScan(ShownScan{1, 1, "temp 1.bmp", c.width, c.height});
+        EXPECT_TRUE(statusLines().isEmpty()) << statusLines().join("|").toStdString();
+        auto *box = control<QLabel>("Image1");
+        EXPECT_EQ(box->width(), twipsToPixels(9.2 * c.width));
+        const QImage shown = shownPicture();
+        // Made at the size the box shows, never as large as the picture, and
+        // drawn as made, not stretched into a copy.
+        EXPECT_EQ(shown.size(), box->contentsRect().size());
+        EXPECT_FALSE(box->hasScaledContents());
+        for (const QPoint at : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
+            const int x = shown.width() * at.x() / 4, y = shown.height() * at.y() / 4;
+            EXPECT_EQ(qGray(shown.pixel(x, y)), quadrant(at.x() / 2, at.y() / 2, 2, 2)) << x << ", " << y;
+        }
+    }
+    // The blank picture is stretched to the box.
+    window->showBlank();
+    EXPECT_TRUE(control<QLabel>("Image1")->hasScaledContents());
 }
 
 TEST_F(ScanWindow, PrintImageWithoutAScanShowsTheBoxAndSendsNothing)

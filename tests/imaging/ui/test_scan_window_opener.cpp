@@ -177,5 +177,115 @@ TEST(ScanWindowClosedWhileConverting, ComesBackAndShowsAndPrintsOnlyTheNextCheck
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST(ScanWindowClosedWhilePrinting, EndsTheDocumentAndGoesAfterIt)
+{
+    zel::testing::RealTimeUsbLink rig;
+    zel::testing::FakeTransport &usb = rig.usb;
+    zel::test::TempFolder temporary;
+    const ImageFolder images(temporary.path() / "data");
+    QPushButton mainButton;
+    ScanWindowOpener opener(mainButton, [&] {
+        return FServerContext{rig.link, rig.services.prompter, images, temporary.path() / "program"};
+    });
+    mainButton.click();
+    QPointer<fServer> window = opener.window();
+    StatusLines status;
+    // Ten bands: thirteen strings.
+    window->showScan(shownAfter(convertScan(
+        testing::TiffBuilder().page({240, 8, std::string(240 * 8, '\0'), {}, {}}).build(), images, status)));
+    ASSERT_EQ(window->shownScan().sImageFile, "temp 1.bmp");
+
+    // The window is closed once the first string has gone.
+    usb.beforeTransmit = [&](const Bytes &) {
+        if (usb.writes.empty())
+            QMetaObject::invokeMethod(
+                window, [&] { window->close(); }, Qt::QueuedConnection);
+    };
+    window->findChild<QPushButton *>("cmdPrintScan")->click();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(usb.writes.size(), 13u);
+    EXPECT_EQ(usb.writes.back(), hex("1D 56 42 40 0C"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+// Ends nothing, but notes what the image folder holds when the program would
+// end: the end never returns to the scan, so whatever is there stays.
+class FolderAtProgramEnd final : public ProgramControl
+{
+public:
+    explicit FolderAtProgramEnd(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    void endNow() override
+    {
+        ++endCalls;
+        for (const auto &entry : std::filesystem::directory_iterator(folder_))
+            left.push_back(entry.path().filename().string());
+    }
+
+    int endCalls = 0;
+    std::vector<std::string> left;
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST(ProgramEndDuringAScan, LeavesNoPartFileAndNoSideImage)
+{
+    // Three sides of 2048 x 600: a scan file of four bands, each side of two.
+    testing::TiffBuilder builder;
+    for (unsigned seed = 0; seed < 3; ++seed)
+        builder.page({2048, 600, testing::patternPixels(2048, 600, seed), {}, {}});
+    const Bytes check = builder.build();
+    struct Case
+    {
+        const char *end; // the main window's Exit button, or its close box
+        const char *whileWriting;
+    };
+    const Case cases[] = {
+        {"cmdExit", "temp.TIF.part"},   {"cmdExit", "temp 1.bmp.part"},   {"cmdExit", "temp 3.bmp.part"},
+        {"close box", "temp.TIF.part"}, {"close box", "temp 2.bmp.part"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.end) + " while writing " + c.whileWriting);
+        zel::test::TempFolder temporary;
+        const ImageFolder images(temporary.path() / "data");
+        ASSERT_FALSE(images.prepare());
+        FolderAtProgramEnd program(images.path());
+        zel::testing::RealTimeShellRig rig(&program);
+        rig.defs.iCommMode = CommMode::Usb;
+        rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+        rig.usb.answer(hex("1D B8 01 01 01"), testing::usbReplyAndImage(check));
+        ScanWindowOpener *opener = attachScanWindow(rig.window, images, temporary.path());
+        auto *mainButton = rig.window.findChild<QPushButton *>("cmdScanDisplayImage");
+        ASSERT_NE(mainButton, nullptr);
+        mainButton->setEnabled(true);
+        mainButton->click();
+        QPointer<fServer> window = opener->window();
+        ASSERT_FALSE(window.isNull());
+
+        bool ended = false;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (ended || !std::filesystem::exists(images.path() / c.whileWriting))
+                return;
+            ended = true;
+            if (std::string(c.end) == "cmdExit")
+                rig.window.findChild<QPushButton *>("cmdExit")->click();
+            else
+                rig.window.close();
+        });
+        ticker.start(0);
+        window->findChild<QPushButton *>("btnScanAndDisplay")->click();
+        ticker.stop();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(program.endCalls, 1);
+        for (const std::string &name : program.left)
+            EXPECT_EQ(name, "temp.TIF") << "left when the program ended";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+    }
+}
+
 } // namespace
 } // namespace zel::imaging
