@@ -18,7 +18,7 @@ namespace {
 
 // A line of a hive's text that cannot be parsed; its file is added by the
 // read that found it.
-[[noreturn]] void malformedLine(const char *what, int line)
+[[noreturn]] void throwMalformedLine(const char *what, int line)
 {
     throw RegistryError("registry: " + std::string(what) + std::to_string(line), {}, line);
 }
@@ -84,11 +84,11 @@ std::string unescaped(const std::string &text, int line)
             continue;
         }
         if (i + 2 >= text.size())
-            malformedLine("broken escape on line ", line);
+            throwMalformedLine("broken escape on line ", line);
         const int high = hexDigitValue(text[i + 1]);
         const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
-            malformedLine("broken escape on line ", line);
+            throwMalformedLine("broken escape on line ", line);
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
@@ -108,13 +108,13 @@ std::string hexOf(const std::string &bytes)
 std::string bytesOfHex(const std::string &text, int line)
 {
     if (text.size() % 2 != 0)
-        malformedLine("odd hex data on line ", line);
+        throwMalformedLine("odd hex data on line ", line);
     std::string out;
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const int high = hexDigitValue(text[i]);
         const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
-            malformedLine("bad hex data on line ", line);
+            throwMalformedLine("bad hex data on line ", line);
         out += static_cast<char>(high * 16 + low);
     }
     return out;
@@ -139,7 +139,7 @@ Value parseValue(const std::string &text, int line)
     const std::string type = text.substr(0, colon);
     const std::string data = colon == std::string::npos ? std::string() : text.substr(colon + 1);
     if (colon == std::string::npos)
-        malformedLine("value without type on line ", line);
+        throwMalformedLine("value without type on line ", line);
     if (type == "sz")
         return Value::string(unescaped(data, line));
     if (type == "hex")
@@ -147,10 +147,10 @@ Value parseValue(const std::string &text, int line)
     if (type == "dword") {
         Value value{ValueType::Dword, bytesOfHex(data, line)};
         if (value.data.size() != 4)
-            malformedLine("double word not 4 bytes on line ", line);
+            throwMalformedLine("double word not 4 bytes on line ", line);
         return value;
     }
-    malformedLine("unknown value type on line ", line);
+    throwMalformedLine("unknown value type on line ", line);
 }
 
 // An open lock file held with flock for as long as the object lives.
@@ -373,7 +373,7 @@ Hive Hive::parse(const std::string &text)
             continue;
         if (line.front() == '[') {
             if (line.back() != ']')
-                malformedLine("unterminated key on line ", number);
+                throwMalformedLine("unterminated key on line ", number);
             current = unescaped(line.substr(1, line.size() - 2), number);
             hive.createKey(current);
             inKey = true;
@@ -381,7 +381,7 @@ Hive Hive::parse(const std::string &text)
         }
         const auto equals = line.find('=');
         if (!inKey || equals == std::string::npos)
-            malformedLine("stray line ", number);
+            throwMalformedLine("stray line ", number);
         const std::string rawName = line.substr(0, equals);
         const std::string name = rawName == "@" ? std::string() : unescaped(rawName, number);
         hive.setValue(current, name, parseValue(line.substr(equals + 1), number));
