@@ -651,7 +651,7 @@ TEST_F(PaletteEdits, AFailedWriteBackAnswers14WhateverTheEditAnswered)
         const char *fault;
         std::function<std::int32_t(const Call &)> answer;
     } faults[] = {
-        {"writes past byte 0 fail",
+        {"writes after the first byte fail",
          [&](const Call &call) {
              const FileSizeLimit limit(1);
              return call(path());
