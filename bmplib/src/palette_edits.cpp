@@ -79,8 +79,8 @@ bool hasEntryOf(const BitmapView &bitmap, Colour colour)
 
 // Opens the bitmap for an in-place edit, runs the edit and writes the changed
 // bytes back, also after an edit that failed part way (its changes stay). A
-// failed write-back decides the answer: whatever the edit answered, its
-// changes are not in the file.
+// failed write-back decides the answer whatever the edit answered, since the
+// file may then lack some of its changes.
 template <typename Edit> std::int32_t editInPlace(const char *path, Edit edit)
 {
     return guarded(KVBMP_MAP_FAILED, [&] {
