@@ -17,6 +17,11 @@ namespace kvbmp {
 
 namespace {
 
+// Test seams (see file_access.h).
+std::atomic<std::uint64_t> writeBackFault{kNoWriteBackFault};
+std::atomic<bool> closeFault{false};
+ReadBackHook readBackHook;
+
 // Opening a FIFO without O_NONBLOCK would wait for a peer; the flag is
 // dropped again once the file is known to be safe to use.
 bool clearNonBlocking(int descriptor)
@@ -190,7 +195,12 @@ bool File::close()
     if (descriptor_ < 0)
         return true;
     // The descriptor is gone after close() whatever it answers, so no retry.
-    return ::close(std::exchange(descriptor_, -1)) == 0;
+    const bool closed = ::close(std::exchange(descriptor_, -1)) == 0;
+    if (closeFault.load()) {
+        errno = EIO;
+        return false;
+    }
+    return closed;
 }
 
 int File::release()
@@ -199,8 +209,6 @@ int File::release()
 }
 
 namespace {
-
-std::atomic<std::uint64_t> writeBackFault{kNoWriteBackFault};
 
 // True when all `count` bytes at `offset` were read (or written below).
 bool readAt(int descriptor, std::uint8_t *into, std::size_t count, std::uint64_t offset)
@@ -220,6 +228,22 @@ bool writeAt(int descriptor, const std::uint8_t *from, std::size_t count, std::u
     return repeatTransfer(count, [&](std::size_t done) {
                return ::pwrite(descriptor, from + done, count - done, static_cast<off_t>(offset + done));
            }).count == count;
+}
+
+// Whether the write-back may look at the file at `offset` (the test hook).
+bool mayLook(int descriptor, std::uint64_t offset)
+{
+    if (!readBackHook || readBackHook(descriptor, offset))
+        return true;
+    errno = EIO;
+    return false;
+}
+
+// Reads back the view's block at `offset`: false when the file cannot give
+// all of it, because it was cut short or a read failed.
+bool readBack(int descriptor, std::uint8_t *into, std::size_t count, std::uint64_t offset)
+{
+    return mayLook(descriptor, offset) && readAt(descriptor, into, count, offset);
 }
 
 // Where a block first and last differs from the file's bytes: [from, to),
@@ -251,6 +275,16 @@ void setWriteBackFault(std::uint64_t offset)
     writeBackFault.store(offset);
 }
 
+void setReadBackHook(ReadBackHook hook)
+{
+    readBackHook = std::move(hook);
+}
+
+void setCloseFault(bool failing)
+{
+    closeFault.store(failing);
+}
+
 bool FileView::map(File &file, std::uint64_t count, Changes changes)
 {
     release();
@@ -277,23 +311,25 @@ bool FileView::map(File &file, std::uint64_t count, Changes changes)
 
 bool FileView::writeBack() const
 {
+    const int descriptor = file_->descriptor();
     std::array<std::uint8_t, kViewBlockBytes> onDisk;
     bool written = true;
     // The pending run of changed bytes, [runStart, runEnd); empty when equal.
     std::uint64_t runStart = 0;
     std::uint64_t runEnd = 0;
     const auto writeRun = [&] {
-        const bool ok = runStart == runEnd || writeAt(file_->descriptor(), bytes_.data() + runStart,
+        const bool ok = runStart == runEnd || writeAt(descriptor, bytes_.data() + runStart,
                                                       static_cast<std::size_t>(runEnd - runStart), runStart);
         runStart = runEnd = 0;
         return ok;
     };
     for (std::size_t start = 0; start < bytes_.size(); start += kViewBlockBytes) {
         const std::size_t size = std::min(kViewBlockBytes, bytes_.size() - start);
-        // A block the file cannot give back counts as changed throughout.
-        Differing differing{0, size};
-        if (readAt(file_->descriptor(), onDisk.data(), size, start))
-            differing = differingBytes(bytes_.data() + start, onDisk.data(), size);
+        // A block the file cannot give back was cut off or lost: the blocks
+        // compared before it may be gone as well.
+        if (!readBack(descriptor, onDisk.data(), size, start))
+            return writeWhole();
+        const Differing differing = differingBytes(bytes_.data() + start, onDisk.data(), size);
         if (differing.empty()) {
             // Every run is written, also after one that failed.
             written = writeRun() && written;
@@ -303,7 +339,24 @@ bool FileView::writeBack() const
             runStart = start + differing.from;
         runEnd = start + differing.to;
     }
+    // A cut after the last block was compared shows only in the file's size;
+    // once the last run is written past a cut, it would not show at all.
+    if (!fileReachesEnd())
+        return writeWhole();
     return writeRun() && written;
+}
+
+bool FileView::writeWhole() const
+{
+    return writeAt(file_->descriptor(), bytes_.data(), bytes_.size(), 0);
+}
+
+bool FileView::fileReachesEnd() const
+{
+    if (!mayLook(file_->descriptor(), bytes_.size()))
+        return false;
+    const std::int64_t size = file_->size();
+    return size >= 0 && static_cast<std::uint64_t>(size) >= bytes_.size();
 }
 
 bool FileView::release()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -89,6 +90,9 @@ inline constexpr std::size_t kViewBlockBytes = 4096;
 // read back from the file and compared byte for byte with the view, and every
 // run of blocks that differ is written from its first to its last byte that
 // differs. Whatever made a block differ, the file ends holding the view's bytes.
+// A file that no longer reaches the view's end, or a block it cannot give
+// back, means the blocks already compared may be gone too: then the whole
+// view is written from byte 0, and release() answers false if that fails.
 class FileView
 {
 public:
@@ -108,14 +112,31 @@ public:
 
 private:
     bool writeBack() const;
+    bool writeWhole() const;
+    bool fileReachesEnd() const;
 
     File *file_ = nullptr;
     std::vector<std::uint8_t> bytes_;
 };
 
-// Test seam: a write-back run that would write the byte at `offset` writes
-// nothing and fails (errno EIO); kNoWriteBackFault lifts it.
+// Test seams for faults a test cannot get from the file system. Like the
+// allocation seam they are global: set them only while no call runs.
+
+// A write-back run that would write the byte at `offset` writes nothing and
+// fails (errno EIO); kNoWriteBackFault lifts it.
 inline constexpr std::uint64_t kNoWriteBackFault = UINT64_MAX;
 void setWriteBackFault(std::uint64_t offset);
+
+// Runs each time the write-back is about to look at the file: before it reads
+// back the block at `offset`, and with `offset` the view's size before it
+// checks that the file still reaches that far. The hook may change the file
+// through `descriptor`, as a writer that ignores the lock could; answering
+// false makes that look fail as a read error would. An empty hook lifts it.
+using ReadBackHook = std::function<bool(int descriptor, std::uint64_t offset)>;
+void setReadBackHook(ReadBackHook hook);
+
+// While set, every File::close() still closes but answers false (errno EIO),
+// as a close that reports a late write error does.
+void setCloseFault(bool failing);
 
 } // namespace kvbmp

@@ -78,7 +78,9 @@ bool hasEntryOf(const BitmapView &bitmap, Colour colour)
 }
 
 // Opens the bitmap for an in-place edit, runs the edit and writes the changed
-// bytes back, also after an edit that failed part way (its changes stay).
+// bytes back, also after an edit that failed part way (its changes stay). A
+// failed write-back decides the answer whatever the edit answered, since the
+// file may then lack some of its changes.
 template <typename Edit> std::int32_t editInPlace(const char *path, Edit edit)
 {
     return guarded(KVBMP_MAP_FAILED, [&] {
@@ -88,8 +90,7 @@ template <typename Edit> std::int32_t editInPlace(const char *path, Edit edit)
         if (opened != KVBMP_DONE)
             return opened;
         const std::int32_t result = edit(file.bitmap());
-        const bool written = file.release();
-        return written || result != KVBMP_DONE ? result : KVBMP_WRITE_FAILED;
+        return file.release() ? result : KVBMP_WRITE_FAILED;
     });
 }
 

@@ -5,6 +5,7 @@
 #include "bmp_builder.h"
 #include "file_access.h"
 #include "message_box.h"
+#include "write_back_seams.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -285,15 +286,6 @@ std::string numberedBytes(std::size_t size)
     return bytes;
 }
 
-// Ends the write-back fault however the test leaves.
-struct WriteBackFault
-{
-    explicit WriteBackFault(std::uint64_t offset) { setWriteBackFault(offset); }
-    ~WriteBackFault() { setWriteBackFault(kNoWriteBackFault); }
-    WriteBackFault(const WriteBackFault &) = delete;
-    WriteBackFault &operator=(const WriteBackFault &) = delete;
-};
-
 struct Edit
 {
     std::size_t at;
@@ -403,6 +395,87 @@ TEST(FileAccess, AWriteBackRunThatFailsFailsTheReleaseWhileTheOtherRunsAreWritte
             if (edit.at != failing)
                 expected[edit.at] = edit.value;
         EXPECT_TRUE(readFile(path) == expected);
+    }
+}
+
+TEST(FileAccess, AFileCutWhileItIsComparedIsWrittenWholeOrTheReleaseFails)
+{
+    // Four full blocks and a partial one; edits in the first, fourth and last
+    // block. Another writer cuts the file just before the write-back looks at
+    // a block (or, at the view's size, at the file's size after the last
+    // block). Blocks compared before the cut must not end as holes.
+    const std::size_t block = kViewBlockBytes;
+    const std::size_t size = 4 * block + 100;
+    const std::string content = numberedBytes(size);
+    const std::vector<Edit> edits = {{10, 'A'}, {3 * block + 20, 'B'}, {4 * block + 50, 'C'}};
+    std::string edited = content;
+    for (const Edit &edit : edits)
+        edited[edit.at] = edit.value;
+    struct Case
+    {
+        const char *name;
+        std::uint64_t lookAt;
+        std::uint64_t length;
+    };
+    const Case cases[] = {
+        {"to nothing after the first block, which differs", block, 0},
+        {"to nothing after a block that is the same", 2 * block, 0},
+        {"inside a block already compared", 3 * block, block + 100},
+        {"inside the block about to be compared", 2 * block, 2 * block + 10},
+        {"to nothing after the last block", size, 0},
+        {"inside the last block after it was compared", size, 4 * block + 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "file";
+        writeFile(path, content);
+        {
+            const ScopedReadBackHook cut(cutFileAt(c.lookAt, c.length));
+            EXPECT_TRUE(editAndRelease(path, edits));
+        }
+        EXPECT_TRUE(readFile(path) == edited);
+    }
+
+    // When the whole view cannot be written either, the release says so.
+    TempFolder folder;
+    const std::string path = folder / "file";
+    writeFile(path, content);
+    const ScopedReadBackHook cut(cutFileAt(2 * block, 0));
+    const WriteBackFault fault(5);
+    EXPECT_FALSE(editAndRelease(path, edits));
+}
+
+TEST(FileAccess, ABlockThatCannotBeReadBackHasTheWholeViewWritten)
+{
+    // Three full blocks; the edit is in the middle one. A write fault on the
+    // first byte, which no edit touches, shows whether the whole view was
+    // written from byte 0.
+    const std::size_t block = kViewBlockBytes;
+    const std::string content = numberedBytes(3 * block);
+    const std::vector<Edit> edits = {{block + 30, 'M'}};
+    std::string edited = content;
+    edited[block + 30] = 'M';
+    struct Case
+    {
+        const char *name;
+        std::uint64_t failingLook;
+    };
+    for (const Case &c : {Case{"the edited block", block}, Case{"a later block", 2 * block},
+                          Case{"the file's size", 3 * block}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "file";
+        writeFile(path, content);
+        {
+            const ScopedReadBackHook failing(failLookAt(c.failingLook));
+            EXPECT_TRUE(editAndRelease(path, edits));
+        }
+        EXPECT_TRUE(readFile(path) == edited);
+        writeFile(path, content);
+        const ScopedReadBackHook failing(failLookAt(c.failingLook));
+        const WriteBackFault fault(0);
+        EXPECT_FALSE(editAndRelease(path, edits)) << "byte 0 was not written";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "bmp_builder.h"
 #include "file_access.h"
 #include "palette_edits.h"
+#include "write_back_seams.h"
 
 #include <algorithm>
 #include <csignal>
@@ -615,6 +616,94 @@ TEST_F(PaletteEdits, AnEditWhoseFirstWriteBackRunFailsAnswers14WhateverTheLaterR
     EXPECT_EQ(answer, KVBMP_WRITE_FAILED);
     EXPECT_EQ(indexOf(got(), 0, 0), 0u) << "the failed run";
     EXPECT_EQ(indexOf(got(), 63, 199), 2u) << "the later run is written all the same";
+}
+
+TEST_F(PaletteEdits, AFailedWriteBackAnswers14WhateverTheEditAnswered)
+{
+    // Green, white and red in use and colour counts set; no entry is marked,
+    // and the entries from 4 on are free.
+    BmpBuilder picture(4, 1, 8);
+    picture.palette({kBmpBlack, kGreen, kBmpWhite, kBmpRed})
+        .coloursUsed(4, 4)
+        .index(0, 0, 1)
+        .index(1, 0, 2)
+        .index(2, 0, 3)
+        .index(3, 0, 0);
+    const std::string original = picture.bytes();
+    const std::uint32_t blueWord = colourWord(kBmpBlue);
+    using Call = std::function<std::int32_t(const char *)>;
+    const struct
+    {
+        const char *edit;
+        std::int32_t answer; // with nothing failing; the edit changes the file either way
+        Call call;
+    } edits[] = {
+        {"MergePixels of green", KVBMP_DONE, [](const char *p) { return MergePixels(p, kGreenWord); }},
+        {"DitheredColorSwap with pattern 5", KVBMP_OUT_OF_RANGE,
+         [](const char *p) { return DitheredColorSwap(p, kGreenWord, 5, 1); }},
+        {"DitheredColorSwap of a colour in no entry", KVBMP_OUT_OF_RANGE,
+         [&](const char *p) { return DitheredColorSwap(p, blueWord, 3, 1); }},
+        {"MergeColors of a colour in no entry", KVBMP_OUT_OF_RANGE,
+         [&](const char *p) { return MergeColors(p, blueWord, 1000); }},
+    };
+    const struct
+    {
+        const char *fault;
+        std::function<std::int32_t(const Call &)> answer;
+    } faults[] = {
+        {"writes after the first byte fail",
+         [&](const Call &call) {
+             const FileSizeLimit limit(1);
+             return call(path());
+         }},
+        {"the close fails",
+         [&](const Call &call) {
+             const CloseFault fault;
+             return call(path());
+         }},
+    };
+    for (const auto &e : edits) {
+        put(original);
+        ASSERT_EQ(e.call(path()), e.answer) << e.edit;
+        ASSERT_NE(got(), original) << e.edit << " changes this picture";
+        for (const auto &f : faults) {
+            put(original);
+            EXPECT_EQ(f.answer(e.call), KVBMP_WRITE_FAILED) << e.edit << ", " << f.fault;
+        }
+    }
+
+    // An edit that fails before changing anything has nothing to write back.
+    put(original);
+    const FileSizeLimit limit(1);
+    EXPECT_EQ(Flash(path(), blueWord), KVBMP_OUT_OF_RANGE);
+}
+
+TEST_F(PaletteEdits, AFileCutWhileItsEditIsWrittenBackEndsWholeOrTheEditFails)
+{
+    // 64 x 200, 13,878 bytes in four blocks: white pixels on entry 0 in the
+    // bottom row (the first block) and at the end of the top row (the last);
+    // the last white entry is 2, so both move there. A writer that ignores the
+    // lock cuts the file while the edit is written back.
+    BmpBuilder picture(64, 200, 8);
+    picture.palette({kBmpWhite, kBmpRed, kBmpWhite}).fillIndex(1).index(0, 0, 0).index(63, 199, 0);
+    const std::string original = picture.bytes();
+    const std::string edited = picture.index(0, 0, 2).index(63, 199, 2).bytes();
+    const std::uint64_t block = kvbmp::kViewBlockBytes;
+    struct Cut
+    {
+        const char *name;
+        std::uint64_t lookAt;
+        std::uint64_t length;
+    };
+    for (const Cut &c : {Cut{"to nothing after the first block", block, 0},
+                         Cut{"to one block after the second", 2 * block, block},
+                         Cut{"to nothing after the last block", original.size(), 0}}) {
+        SCOPED_TRACE(c.name);
+        put(original);
+        const ScopedReadBackHook cut(cutFileAt(c.lookAt, c.length));
+        const std::int32_t answer = MergeBandW(path());
+        EXPECT_TRUE(answer == KVBMP_WRITE_FAILED || got() == edited) << "answered " << answer;
+    }
 }
 
 // ---- packing ----
