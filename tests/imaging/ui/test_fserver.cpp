@@ -290,6 +290,9 @@ TEST_F(ScanWindow, SideFileThatCannotBeShownIsListedByItsCauseAndTheBlankShown)
     std::string huge = zel::test::BmpBuilder(8, 4, 8).bytes();
     zel::test::patch32(huge, 18, 10000);
     zel::test::patch32(huge, 22, 10000);
+    // The palette would then start 1 GiB into a file of a few hundred bytes.
+    std::string longHeader = zel::test::BmpBuilder(8, 4, 8).bytes();
+    zel::test::patch32(longHeader, 14, 1u << 30);
     struct Case
     {
         const char *name;
@@ -301,6 +304,7 @@ TEST_F(ScanWindow, SideFileThatCannotBeShownIsListedByItsCauseAndTheBlankShown)
         {"too large to show", huge,
          "Error:  7, Out of memory (temp 2.bmp of 10000 x 10000 pixels is too large to show)"},
         {"no picture", std::string("BM not a bitmap"), "Error:  481, Invalid picture (temp 2.bmp: "},
+        {"header of 1 GiB", longHeader, "Error:  481, Invalid picture (temp 2.bmp: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,6 +415,117 @@ TEST_F(ScanWindow, PrintImageLetsEventsRunBetweenItsStringsAndHoldsTheBusyState)
     EXPECT_EQ(rig.tcp.writes.back(), zel::hex("1D 56 42 40 0C"));
     EXPECT_FALSE(busy.busy());
     EXPECT_TRUE(statusLines().isEmpty()) << statusLines().join("|").toStdString();
+}
+
+// A side of four bands: the strings Print Image sends for it are
+// initialise, station, four bands of 8 dots each, feed and cut.
+class PrintImageOfFourBands : public ScanWindow
+{
+protected:
+    static constexpr std::size_t strings = 7;
+
+    void makeWindow(bool withBusyState)
+    {
+        delete window.data();
+        FServerContext context{rig.link, rig.prompter, ImageFolder(temporary.path() / "data"),
+                               temporary.path() / "program", [this] { return jobRunning || busy.busy(); }};
+        if (withBusyState)
+            context.busy = &busy;
+        window = new fServer(context);
+        scan({{96, 8, std::string(96 * 8, '\0'), {}, {}}});
+    }
+    // Runs `step` in the events that run after the string with this number is sent.
+    void afterString(std::size_t number, std::function<void()> step)
+    {
+        rig.tcp.beforeTransmit = [this, number, step](const Bytes &) {
+            if (rig.tcp.writes.size() + 1 == number)
+                rig.clock.after(Milliseconds{0}, step);
+        };
+    }
+    static bool isBand(const Bytes &string)
+    {
+        return string.size() == 5 + 3 * 8 + 1 && string.substr(0, 5) == zel::hex("1B 2A 21 08 00") &&
+               string.back() == '\x0C';
+    }
+    // The strings sent are the first `count` of the document's.
+    static void expectDocumentStart(const Writes &writes, std::size_t count)
+    {
+        ASSERT_EQ(writes.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            if (i == 0)
+                EXPECT_EQ(writes[i], zel::hex("1B 40"));
+            else if (i == 1)
+                EXPECT_EQ(writes[i], zel::hex("1B 63 30 02"));
+            else if (i + 1 < strings)
+                EXPECT_TRUE(isBand(writes[i]));
+            else
+                EXPECT_EQ(writes[i], zel::hex("1D 56 42 40 0C"));
+        }
+    }
+
+    zel::testing::FakeBusyPointer busy;
+};
+
+TEST_F(PrintImageOfFourBands, ResetEjectAndImageHeightSendNothingBetweenItsBands)
+{
+    for (const bool withBusyState : {true, false}) {
+        for (const char *button : {"cmdReset", "cmdEject", "btnIHeight"}) {
+            SCOPED_TRACE(std::string(button) + (withBusyState ? ", busy state held" : ", no busy state"));
+            makeWindow(withBusyState);
+            rig.tcp = zel::testing::FakeTransport(&rig.clock);
+            window->add("old line");
+            afterString(3, [&] { click(button); });
+            click("cmdPrintScan");
+            expectDocumentStart(rig.tcp.writes, strings);
+            EXPECT_EQ(statusLines(), QStringList{"old line"}) << "the list is not cleared either";
+
+            // Once the picture is printed, the button sends again.
+            rig.tcp = zel::testing::FakeTransport(&rig.clock);
+            click(button);
+            EXPECT_EQ(rig.tcp.writes.size(), 1u);
+        }
+    }
+}
+
+TEST_F(PrintImageOfFourBands, ClearPrinterStopsItWithNothingAfterItsRequests)
+{
+    // After the station select, after the first band, after the last band.
+    for (const std::size_t stopAfter : {std::size_t(2), std::size_t(3), strings - 1}) {
+        SCOPED_TRACE(stopAfter);
+        makeWindow(true);
+        rig.tcp = zel::testing::FakeTransport(&rig.clock);
+        afterString(stopAfter, [&] { click("btnClearJam"); });
+        click("cmdPrintScan");
+        ASSERT_EQ(rig.tcp.writes.size(), stopAfter + 2);
+        expectDocumentStart(Writes(rig.tcp.writes.begin(), rig.tcp.writes.begin() + long(stopAfter)),
+                            stopAfter);
+        EXPECT_EQ(Writes(rig.tcp.writes.end() - 2, rig.tcp.writes.end()),
+                  (Writes{zel::hex("10 05 02"), zel::hex("10 05 03")}));
+        EXPECT_EQ(rig.tcp.callCount("PurgeOutComm"), 1);
+        EXPECT_FALSE(busy.busy());
+
+        // The next Print Image prints the whole picture.
+        rig.tcp = zel::testing::FakeTransport(&rig.clock);
+        click("cmdPrintScan");
+        expectDocumentStart(rig.tcp.writes, strings);
+    }
+}
+
+TEST_F(PrintImageOfFourBands, AStringThatFailsEndsIt)
+{
+    makeWindow(true);
+    // The second band is refused; the link would take the strings after it.
+    rig.tcp.beforeTransmit = [this](const Bytes &) {
+        if (rig.tcp.writes.size() == 3)
+            throw LinkError("write refused");
+    };
+    click("cmdPrintScan");
+    expectDocumentStart(rig.tcp.writes, 3);
+    const QStringList lines = statusLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "Print Image In fServer");
+    EXPECT_FALSE(busy.busy());
 }
 
 TEST_F(ScanWindow, ASideIsShownAtTheSizeOfItsBoxTheRightWayUp)
