@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace zel::imaging {
 namespace {
@@ -515,9 +516,10 @@ TEST_F(PrintImageOfFourBands, ClearPrinterStopsItWithNothingAfterItsRequests)
 TEST_F(PrintImageOfFourBands, AStringThatFailsEndsIt)
 {
     makeWindow(true);
-    // The second band is refused; the link would take the strings after it.
-    rig.tcp.beforeTransmit = [this](const Bytes &) {
-        if (rig.tcp.writes.size() == 3)
+    // The second band is refused once; the link would take the strings after it.
+    bool refused = false;
+    rig.tcp.beforeTransmit = [&](const Bytes &) {
+        if (rig.tcp.writes.size() == 3 && !std::exchange(refused, true))
             throw LinkError("write refused");
     };
     click("cmdPrintScan");
