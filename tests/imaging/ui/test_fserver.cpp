@@ -419,11 +419,13 @@ TEST_F(ScanWindow, PrintImageLetsEventsRunBetweenItsStringsAndHoldsTheBusyState)
 }
 
 // A side of four bands: the strings Print Image sends for it are
-// initialise, station, four bands of 8 dots each, feed and cut.
+// initialise, station, four bands, feed and cut. Its file of more than a
+// megabyte is read in two pieces, with events between them.
 class PrintImageOfFourBands : public ScanWindow
 {
 protected:
     static constexpr std::size_t strings = 7;
+    static constexpr std::uint32_t rows = 11000; // 2A F8
 
     void makeWindow(bool withBusyState)
     {
@@ -433,11 +435,14 @@ protected:
         if (withBusyState)
             context.busy = &busy;
         window = new fServer(context);
-        scan({{96, 8, std::string(96 * 8, '\0'), {}, {}}});
+        scan({{96, rows, std::string(96 * rows, '\0'), {}, {}}});
     }
-    // Runs `step` in the events that run after the string with this number is sent.
+    // Runs `step` in the events that run after the string with this number
+    // is sent; 0: in those that run while the side file is read.
     void afterString(std::size_t number, std::function<void()> step)
     {
+        if (number == 0)
+            rig.clock.after(Milliseconds{0}, step);
         rig.tcp.beforeTransmit = [this, number, step](const Bytes &) {
             if (rig.tcp.writes.size() + 1 == number)
                 rig.clock.after(Milliseconds{0}, step);
@@ -445,7 +450,7 @@ protected:
     }
     static bool isBand(const Bytes &string)
     {
-        return string.size() == 5 + 3 * 8 + 1 && string.substr(0, 5) == zel::hex("1B 2A 21 08 00") &&
+        return string.size() == 5 + 3 * rows + 1 && string.substr(0, 5) == zel::hex("1B 2A 21 F8 2A") &&
                string.back() == '\x0C';
     }
     // The strings sent are the first `count` of the document's.
@@ -471,9 +476,10 @@ protected:
 TEST_F(PrintImageOfFourBands, ResetEjectAndImageHeightSendNothingBetweenItsBands)
 {
     for (const bool withBusyState : {true, false}) {
+        makeWindow(withBusyState);
         for (const char *button : {"cmdReset", "cmdEject", "btnIHeight"}) {
             SCOPED_TRACE(std::string(button) + (withBusyState ? ", busy state held" : ", no busy state"));
-            makeWindow(withBusyState);
+            window->clearStatus();
             rig.tcp = zel::testing::FakeTransport(&rig.clock);
             window->add("old line");
             afterString(3, [&] { click(button); });
@@ -491,10 +497,11 @@ TEST_F(PrintImageOfFourBands, ResetEjectAndImageHeightSendNothingBetweenItsBands
 
 TEST_F(PrintImageOfFourBands, ClearPrinterStopsItWithNothingAfterItsRequests)
 {
-    // After the station select, after the first band, after the last band.
-    for (const std::size_t stopAfter : {std::size_t(2), std::size_t(3), strings - 1}) {
+    // While the file is read, after the station select, after the first
+    // band, after the last band.
+    makeWindow(true);
+    for (const std::size_t stopAfter : {std::size_t(0), std::size_t(2), std::size_t(3), strings - 1}) {
         SCOPED_TRACE(stopAfter);
-        makeWindow(true);
         rig.tcp = zel::testing::FakeTransport(&rig.clock);
         afterString(stopAfter, [&] { click("btnClearJam"); });
         click("cmdPrintScan");
