@@ -629,6 +629,16 @@ TEST_F(ScanWindow, PrintImageWaitsForNoOtherJob)
     EXPECT_TRUE(rig.prompter.shown.empty());
 }
 
+TEST_F(ScanWindow, ResetEjectAndImageHeightWaitForAnyJob)
+{
+    jobRunning = true;
+    window->add("old line");
+    for (const char *button : {"cmdReset", "cmdEject", "btnIHeight"})
+        click(button);
+    EXPECT_TRUE(rig.tcp.writes.empty());
+    EXPECT_EQ(statusLines(), QStringList{"old line"});
+}
+
 TEST_F(ScanWindow, MicrTextShowsEachByteAsItsCharacter)
 {
     auto *text = control<QLineEdit>("txtMicr");
