@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t maxListedPeers = 8;
 // Bytes taken per wake-up, so a fast sender never holds the window's thread.
 constexpr std::size_t readPerWakeUp = 1 << 20;
-constexpr std::size_t readChunk = 64 << 10;
 
 std::string errorText(int error)
 {
@@ -136,7 +135,7 @@ void ImageServer::onIncoming(int descriptor)
 
 void ImageServer::onReadable()
 {
-    char buffer[readChunk];
+    char buffer[readPiece];
     std::size_t taken = 0;
     while (connection_ >= 0 && state_ == State::Receiving && taken < readPerWakeUp) {
         const ssize_t count = ::recv(connection_, buffer, sizeof buffer, MSG_DONTWAIT);

@@ -39,6 +39,8 @@ class ImageServer : public QObject
 
 public:
     enum class State { Closed, Listening, Receiving, Done, Failed };
+    // The most bytes one read of the connection takes.
+    static constexpr std::size_t readPiece = 64 << 10;
 
     ImageServer(StatusList &status, ImageServerLimits limits, QObject *parent = nullptr);
     ~ImageServer() override;

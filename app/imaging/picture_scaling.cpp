@@ -63,11 +63,12 @@ void AreaScaler::emitRow(std::uint32_t target)
 {
     const std::uint64_t *sums = open_.front().data();
     std::uint8_t *out = out_.data();
-    // A multiplication, not a division, for each pixel; a mean is exact to
-    // far better than half a grey level.
-    const double perArea = 1.0 / double(area_);
+    // The mean rounded half up, in whole numbers: a rounded reciprocal of the
+    // area puts some exact halves a hair below and shows them a level low.
+    // One division for each pixel of the box, not of the picture.
+    const std::uint64_t twiceArea = 2 * area_;
     for (std::uint32_t x = 0; x < targetWidth_; ++x)
-        out[x] = static_cast<std::uint8_t>(double(sums[x]) * perArea + 0.5);
+        out[x] = static_cast<std::uint8_t>((2 * sums[x] + area_) / twiceArea);
     onRow_(target, out);
     open_.erase(open_.begin());
     ++firstOpenRow_;

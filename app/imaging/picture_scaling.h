@@ -15,14 +15,16 @@ namespace zel::imaging {
 // Scales a grey picture of sourceWidth x sourceHeight to targetWidth x
 // targetHeight, taking the source rows one after another: each target pixel
 // is the mean of the source area it covers, parts of pixels counted by the
-// part covered. Each target row goes to `onRow` (its number in the order the
-// rows are fed, and its pixels) as soon as it is complete.
+// part covered, rounded to the nearest level and an exact half up. Each
+// target row goes to `onRow` (its number in the order the rows are fed, and
+// its pixels) as soon as it is complete.
 class AreaScaler
 {
 public:
     using RowSink = std::function<void(std::uint32_t row, const std::uint8_t *pixels)>;
 
-    // Every size at least 1.
+    // Every size at least 1; the source at most 2^54 pixels, so that the
+    // sums of an area fit in 64 bits.
     AreaScaler(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t targetWidth,
                std::uint32_t targetHeight, RowSink onRow);
 

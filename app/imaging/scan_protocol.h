@@ -68,6 +68,7 @@ inline constexpr const char *scanning = "Scanning...";
 inline constexpr const char *timeOut = "Time-out Error";
 inline constexpr const char *clearing = "Clearing Printer";
 inline constexpr const char *displayComplete = "Image Display Complete";
+inline constexpr const char *stopped = "Scan stopped";
 inline constexpr const char *ethernetComplete = "Ethernet Complete";
 inline constexpr const char *shuttingDown = "Shutting down";
 inline constexpr const char *imageTimeOut = "Image Transfer Time-out";

@@ -63,9 +63,11 @@ ScanSequence::End ScanSequence::run(ScanSource source, ScanSides sides)
         end = stopWithError(mode, errorInternal, std::string("Internal error (") + error.what() + ")");
     }
     // Clear Printer gave the button back already; a window closed during the
-    // scan may be shown again.
-    if (end == End::Cancelled)
+    // scan may be shown again. The list says why the scan ended.
+    if (end == End::Cancelled) {
         view_.enableScan(true);
+        view_.add(scanText::stopped);
+    }
     running_ = false;
     return end;
 }

@@ -1,5 +1,8 @@
 // Throughput of the image server for a 32 MiB image on loopback, beside a
-// plain socket copy of the same bytes. Prints MiB/s for each.
+// plain socket copy of the same bytes that, like the server, reserves room
+// for the largest transfer and reads in the server's pieces, so the two
+// differ only in the server's own work. Prints MiB/s for each and their
+// ratio.
 #include "imaging/image_server.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t imageBytes = 32u << 20;
+constexpr std::uint64_t maxTransferBytes = 64ull << 20;
 
 int connectTo(std::uint16_t port)
 {
@@ -60,7 +64,7 @@ double mibPerSecond(Clock::duration elapsed)
 double imageServerRun(const std::string &connection)
 {
     zel::imaging::StatusLines lines;
-    zel::imaging::ImageServer server(lines, {0, 64ull << 20, zel::Milliseconds{30000}});
+    zel::imaging::ImageServer server(lines, {0, maxTransferBytes, zel::Milliseconds{30000}});
     if (server.StartImageServer("127.0.0.1"))
         std::exit(1);
     const auto start = Clock::now();
@@ -90,7 +94,8 @@ double plainCopyRun(const std::string &connection)
     std::thread printer = pushImage(ntohs(address.sin_port), connection);
     const int fd = ::accept(listener, nullptr, nullptr);
     std::string received;
-    char buffer[1 << 16];
+    received.reserve(maxTransferBytes);
+    char buffer[zel::imaging::ImageServer::readPiece];
     for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
         received.append(buffer, std::size_t(n));
     const auto elapsed = Clock::now() - start;
@@ -120,5 +125,6 @@ int main(int argc, char *argv[])
     std::printf("32 MiB image over loopback, best of %d runs\n", runs);
     std::printf("  image server:       %8.1f MiB/s\n", best[0]);
     std::printf("  plain socket copy:  %8.1f MiB/s\n", best[1]);
+    std::printf("  server / plain:     %8.2f\n", best[0] / best[1]);
     return 0;
 }

@@ -3,7 +3,11 @@
 #include "imaging/picture_scaling.h"
 #include "shell/window_units.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zel::imaging {
 namespace {
@@ -73,6 +77,51 @@ TEST(AreaScaler, EachPixelIsTheMeanOfTheAreaItCovers)
             inOrder[i] = i;
         EXPECT_EQ(rows, inOrder);
     }
+}
+
+// Areas of every even size up to 200 pixels, as a row and as a column: 510
+// such areas side by side are scaled to 510 pixels, two for each level. In
+// the first, half of the area is the level and half the next, an exact half,
+// which shows the next level; in the second one pixel fewer is the next
+// level, which shows the level itself.
+TEST(AreaScaler, AnExactHalfRoundsUpForEveryAreaAndLevel)
+{
+    constexpr std::uint32_t areas = 2 * 255;
+    int wrong = 0;
+    std::string first;
+    for (std::uint32_t area = 2; area <= 200; area += 2) {
+        const std::pair<std::uint32_t, std::uint32_t> shapes[] = {{area, 1}, {1, area}};
+        for (const auto &[width, height] : shapes) {
+            // Area by area, row by row of it: the pixels of the next level first.
+            std::vector<std::uint8_t> source(std::size_t(areas) * width * height);
+            for (std::uint32_t number = 0; number < areas; ++number) {
+                const std::uint32_t level = number / 2, higher = area / 2 - number % 2;
+                for (std::uint32_t y = 0; y < height; ++y) {
+                    const std::uint32_t before = y * width; // pixels of the area in rows above
+                    const std::uint32_t high = std::min(width, higher - std::min(higher, before));
+                    auto row =
+                        source.begin() + std::ptrdiff_t(std::size_t(y) * areas * width + number * width);
+                    std::fill_n(row, high, std::uint8_t(level + 1));
+                    std::fill_n(row + high, width - high, std::uint8_t(level));
+                }
+            }
+            std::vector<std::uint8_t> shown;
+            AreaScaler scaler(
+                areas * width, height, areas, 1,
+                [&](std::uint32_t, const std::uint8_t *pixels) { shown.assign(pixels, pixels + areas); });
+            for (std::uint32_t y = 0; y < height; ++y)
+                scaler.addRow(source.data() + std::size_t(y) * areas * width);
+            for (std::uint32_t number = 0; number < areas; ++number) {
+                const std::uint32_t level = number / 2, expected = number % 2 == 0 ? level + 1 : level;
+                if (shown.at(number) != expected && wrong++ == 0)
+                    first = std::to_string(width) + " x " + std::to_string(height) + ", level " +
+                            std::to_string(level) +
+                            (number % 2 == 0 ? " and a half" : " and a half less a pixel") + ": " +
+                            std::to_string(shown[number]);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first: " << first;
 }
 
 TEST(ImageHeight, TakesTheLeadingNumberOfTheText)

@@ -405,6 +405,77 @@ TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine
     }
 }
 
+// A stopped scan says so in one line, whenever the stop came; a stop in the
+// pause after the display leaves the sides just shown to print.
+TEST(StoppedScan, ListsOneLineAndKeepsTheSidesShownBeforeTheStop)
+{
+    const Bytes check = uniformCheck(char(20));
+    struct Moment
+    {
+        const char *name;
+        std::function<void(zel::testing::FakeTransport &)> printer;
+        QStringList lastLines; // the list ends with these
+        bool shown;            // the check was shown before the stop
+    };
+    const Moment moments[] = {
+        {"before the reply",
+         [](zel::testing::FakeTransport &usb) {
+             usb.answer(startScanSlipFace, testing::usbStatusReply(100), Milliseconds{5000});
+         },
+         {"Scanning...", "Scan stopped"},
+         false},
+        {"while the image is awaited",
+         [](zel::testing::FakeTransport &usb) {
+             usb.answer(startScanSlipFace, testing::usbStatusReply(100), Milliseconds{100});
+         },
+         {"Scanning...", "Command Status: 0", "Image Size =  100", "Scan stopped"},
+         false},
+        {"in the pause after the display",
+         [&](zel::testing::FakeTransport &usb) {
+             usb.answer(startScanSlipFace, testing::usbReplyAndImage(check));
+         },
+         {"Image Display Complete", "Scan stopped"},
+         true},
+    };
+    const std::vector<const char *> stops[] = {
+        {"btnClearJam"}, {"CancelServer"}, {"btnClearJam", "CancelServer"}};
+    for (const Moment &moment : moments) {
+        for (const std::vector<const char *> &stop : stops) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + stop.front() +
+                         (stop.size() > 1 ? " and then the close" : ""));
+            zel::test::TempFolder temporary;
+            LinkRig rig(CommMode::Usb);
+            rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+            moment.printer(rig.usb);
+            FServerContext context{rig.link, rig.prompter, ImageFolder(temporary.path() / "data"),
+                                   temporary.path() / "program"};
+            context.clock = &rig.clock;
+            QPointer<fServer> window = new fServer(context);
+            window->show();
+            rig.clock.after(Milliseconds{2000}, [&] {
+                for (const char *button : stop)
+                    windowButton(*window, button)->click();
+            });
+            windowButton(*window, "btnScanAndDisplay")->click();
+            EXPECT_EQ(rig.clock.elapsed(), Milliseconds{2000}) << "the stop ended the scan";
+            ASSERT_FALSE(window.isNull());
+            const QStringList lines = statusLines(*window);
+            EXPECT_EQ(lines.mid(lines.size() - moment.lastLines.size()), moment.lastLines)
+                << lines.join("|").toStdString();
+            EXPECT_EQ(lines.count("Scan stopped"), 1);
+            EXPECT_EQ(std::filesystem::exists(window->imageFolder().sideImageFile(1)), moment.shown);
+            if (moment.shown && window->isVisible()) {
+                rig.usb.writes.clear();
+                windowButton(*window, "cmdPrintScan")->click();
+                ASSERT_FALSE(rig.usb.writes.empty());
+                EXPECT_EQ(rig.usb.writes.front(), hex("1B 40"));
+                EXPECT_EQ(rig.usb.writes.back(), hex("1D 56 42 40 0C"));
+            }
+            delete window.data();
+        }
+    }
+}
+
 // The link and the rest of a stopped image: a read waits for it, however the
 // rest comes, and nothing of it is left for the answer behind it.
 TEST(RestOfAStoppedImage, IsTakenOffBeforeTheNextReadAndNotBeforeAWrite)
@@ -506,8 +577,9 @@ TEST_F(ScanOverUsb, DuringTheRestOfAStoppedImageAStopSendsAtOnceAndANewScanWaits
     scan();
     EXPECT_EQ(rig.clock.elapsed(), Milliseconds{10100});
     EXPECT_EQ(rig.usb.writes, plus(clearPrinter, clearPrinter));
-    EXPECT_EQ(statusLines(*window),
-              expectedLines({"Scanning...", "Waiting for the rest of the stopped scan's image"}));
+    EXPECT_EQ(
+        statusLines(*window),
+        expectedLines({"Scanning...", "Waiting for the rest of the stopped scan's image", "Scan stopped"}));
     EXPECT_TRUE(windowButton(*window, "btnScanAndDisplay")->isEnabled());
 
     // The next scan sends nothing before that byte is in, then shows the new check.

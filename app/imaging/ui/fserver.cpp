@@ -285,26 +285,39 @@ void fServer::clearPrinter()
         context_.link.Transmit(cmd::realTimeRequest(0x02));
         context_.link.Transmit(cmd::realTimeRequest(0x03));
     });
+    // It is Print Image's stop too: no band follows the clearing requests.
+    printStopped_ = printing_;
     sequence_.cancel();
     emit closeImageServer();
     btnScanAndDisplay_->setEnabled(true);
     emit enableScanDisplayImage();
 }
 
+bool fServer::jobInProgress() const
+{
+    return context_.jobRunning() || printing_;
+}
+
 void fServer::eject()
 {
+    if (jobInProgress())
+        return;
     clearStatus();
     send(cmd::gsBA(0x01), "Eject");
 }
 
 void fServer::resetPrinter()
 {
+    if (jobInProgress())
+        return;
     send(cmd::reset(), "Reset Printer");
     clearStatus();
 }
 
 void fServer::setImageHeight()
 {
+    if (jobInProgress())
+        return;
     const std::optional<int> height = imageHeightFromText(cboHeight_->currentText().toStdString());
     if (!height) {
         add("Invalid image height");
@@ -315,13 +328,15 @@ void fServer::setImageHeight()
 
 void fServer::printImage()
 {
-    if (context_.jobRunning() || printing_)
+    if (jobInProgress())
         return;
     // The file is read and the bands are sent a piece at a time with events
     // between, the busy state held so that no other job starts meanwhile and
-    // no other job's bytes come between the bands.
+    // no other job's bytes come between the bands. Clear Printer meanwhile
+    // is the job's stop.
     runWork([this] {
         printing_ = true;
+        printStopped_ = false;
         ScopeEnd printed([this] { printing_ = false; });
         std::optional<HourglassHold> hold;
         if (context_.busy)
@@ -341,7 +356,9 @@ void fServer::printImage()
         case PrintImageJob::Outcome::Ready:
             break;
         }
-        for (std::size_t i = 0; i < job.stringCount(); ++i) {
+        // A string that failed ends the job: the rest would print a picture
+        // with a band missing.
+        for (std::size_t i = 0; i < job.stringCount() && !printStopped_; ++i) {
             if (!send(job.string(i), "Print Image"))
                 break;
             context_.link.letEventsRun();

@@ -120,7 +120,12 @@ protected:
 
 private:
     void buildControls();
+    // The purge and the clearing requests at once; the stop of a scan and
+    // of Print Image.
     void clearPrinter();
+    // A job holds the busy state or Print Image sends: the buttons that send
+    // do nothing, so no bytes come between another job's.
+    bool jobInProgress() const;
     void eject();
     void resetPrinter();
     void setImageHeight();
@@ -152,6 +157,8 @@ private:
     ScanSequence sequence_;
     int work_ = 0;
     bool printing_ = false;
+    // Clear Printer came while Print Image sent: no further string goes.
+    bool printStopped_ = false;
     bool deleteAfterWork_ = false;
     ShownScan shown_;
 };

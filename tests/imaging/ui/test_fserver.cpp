@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace zel::imaging {
 namespace {
@@ -290,6 +291,9 @@ TEST_F(ScanWindow, SideFileThatCannotBeShownIsListedByItsCauseAndTheBlankShown)
     std::string huge = zel::test::BmpBuilder(8, 4, 8).bytes();
     zel::test::patch32(huge, 18, 10000);
     zel::test::patch32(huge, 22, 10000);
+    // The palette would then start 1 GiB into a file of a few hundred bytes.
+    std::string longHeader = zel::test::BmpBuilder(8, 4, 8).bytes();
+    zel::test::patch32(longHeader, 14, 1u << 30);
     struct Case
     {
         const char *name;
@@ -301,6 +305,7 @@ TEST_F(ScanWindow, SideFileThatCannotBeShownIsListedByItsCauseAndTheBlankShown)
         {"too large to show", huge,
          "Error:  7, Out of memory (temp 2.bmp of 10000 x 10000 pixels is too large to show)"},
         {"no picture", std::string("BM not a bitmap"), "Error:  481, Invalid picture (temp 2.bmp: "},
+        {"header of 1 GiB", longHeader, "Error:  481, Invalid picture (temp 2.bmp: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,6 +418,125 @@ TEST_F(ScanWindow, PrintImageLetsEventsRunBetweenItsStringsAndHoldsTheBusyState)
     EXPECT_TRUE(statusLines().isEmpty()) << statusLines().join("|").toStdString();
 }
 
+// A side of four bands: the strings Print Image sends for it are
+// initialise, station, four bands, feed and cut. Its file of more than a
+// megabyte is read in two pieces, with events between them.
+class PrintImageOfFourBands : public ScanWindow
+{
+protected:
+    static constexpr std::size_t strings = 7;
+    static constexpr std::uint32_t rows = 11000; // 2A F8
+
+    void makeWindow(bool withBusyState)
+    {
+        delete window.data();
+        FServerContext context{rig.link, rig.prompter, ImageFolder(temporary.path() / "data"),
+                               temporary.path() / "program", [this] { return jobRunning || busy.busy(); }};
+        if (withBusyState)
+            context.busy = &busy;
+        window = new fServer(context);
+        scan({{96, rows, std::string(96 * rows, '\0'), {}, {}}});
+    }
+    // Runs `step` in the events that run after the string with this number
+    // is sent; 0: in those that run while the side file is read.
+    void afterString(std::size_t number, std::function<void()> step)
+    {
+        if (number == 0)
+            rig.clock.after(Milliseconds{0}, step);
+        rig.tcp.beforeTransmit = [this, number, step](const Bytes &) {
+            if (rig.tcp.writes.size() + 1 == number)
+                rig.clock.after(Milliseconds{0}, step);
+        };
+    }
+    static bool isBand(const Bytes &string)
+    {
+        return string.size() == 5 + 3 * rows + 1 && string.substr(0, 5) == zel::hex("1B 2A 21 F8 2A") &&
+               string.back() == '\x0C';
+    }
+    // The strings sent are the first `count` of the document's.
+    static void expectDocumentStart(const Writes &writes, std::size_t count)
+    {
+        ASSERT_EQ(writes.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            if (i == 0)
+                EXPECT_EQ(writes[i], zel::hex("1B 40"));
+            else if (i == 1)
+                EXPECT_EQ(writes[i], zel::hex("1B 63 30 02"));
+            else if (i + 1 < strings)
+                EXPECT_TRUE(isBand(writes[i]));
+            else
+                EXPECT_EQ(writes[i], zel::hex("1D 56 42 40 0C"));
+        }
+    }
+
+    zel::testing::FakeBusyPointer busy;
+};
+
+TEST_F(PrintImageOfFourBands, ResetEjectAndImageHeightSendNothingBetweenItsBands)
+{
+    for (const bool withBusyState : {true, false}) {
+        makeWindow(withBusyState);
+        for (const char *button : {"cmdReset", "cmdEject", "btnIHeight"}) {
+            SCOPED_TRACE(std::string(button) + (withBusyState ? ", busy state held" : ", no busy state"));
+            window->clearStatus();
+            rig.tcp = zel::testing::FakeTransport(&rig.clock);
+            window->add("old line");
+            afterString(3, [&] { click(button); });
+            click("cmdPrintScan");
+            expectDocumentStart(rig.tcp.writes, strings);
+            EXPECT_EQ(statusLines(), QStringList{"old line"}) << "the list is not cleared either";
+
+            // Once the picture is printed, the button sends again.
+            rig.tcp = zel::testing::FakeTransport(&rig.clock);
+            click(button);
+            EXPECT_EQ(rig.tcp.writes.size(), 1u);
+        }
+    }
+}
+
+TEST_F(PrintImageOfFourBands, ClearPrinterStopsItWithNothingAfterItsRequests)
+{
+    // While the file is read, after the station select, after the first
+    // band, after the last band.
+    makeWindow(true);
+    for (const std::size_t stopAfter : {std::size_t(0), std::size_t(2), std::size_t(3), strings - 1}) {
+        SCOPED_TRACE(stopAfter);
+        rig.tcp = zel::testing::FakeTransport(&rig.clock);
+        afterString(stopAfter, [&] { click("btnClearJam"); });
+        click("cmdPrintScan");
+        ASSERT_EQ(rig.tcp.writes.size(), stopAfter + 2);
+        expectDocumentStart(Writes(rig.tcp.writes.begin(), rig.tcp.writes.begin() + long(stopAfter)),
+                            stopAfter);
+        EXPECT_EQ(Writes(rig.tcp.writes.end() - 2, rig.tcp.writes.end()),
+                  (Writes{zel::hex("10 05 02"), zel::hex("10 05 03")}));
+        EXPECT_EQ(rig.tcp.callCount("PurgeOutComm"), 1);
+        EXPECT_FALSE(busy.busy());
+
+        // The next Print Image prints the whole picture.
+        rig.tcp = zel::testing::FakeTransport(&rig.clock);
+        click("cmdPrintScan");
+        expectDocumentStart(rig.tcp.writes, strings);
+    }
+}
+
+TEST_F(PrintImageOfFourBands, AStringThatFailsEndsIt)
+{
+    makeWindow(true);
+    // The second band is refused once; the link would take the strings after it.
+    bool refused = false;
+    rig.tcp.beforeTransmit = [&](const Bytes &) {
+        if (rig.tcp.writes.size() == 3 && !std::exchange(refused, true))
+            throw LinkError("write refused");
+    };
+    click("cmdPrintScan");
+    expectDocumentStart(rig.tcp.writes, 3);
+    const QStringList lines = statusLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "Print Image In fServer");
+    EXPECT_FALSE(busy.busy());
+}
+
 TEST_F(ScanWindow, ASideIsShownAtTheSizeOfItsBoxTheRightWayUp)
 {
     // Quadrants of the picture as seen: top left, top right, bottom left, bottom right.
@@ -503,6 +627,16 @@ TEST_F(ScanWindow, PrintImageWaitsForNoOtherJob)
     click("cmdPrintScan");
     EXPECT_TRUE(rig.tcp.writes.empty());
     EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+TEST_F(ScanWindow, ResetEjectAndImageHeightWaitForAnyJob)
+{
+    jobRunning = true;
+    window->add("old line");
+    for (const char *button : {"cmdReset", "cmdEject", "btnIHeight"})
+        click(button);
+    EXPECT_TRUE(rig.tcp.writes.empty());
+    EXPECT_EQ(statusLines(), QStringList{"old line"});
 }
 
 TEST_F(ScanWindow, MicrTextShowsEachByteAsItsCharacter)
