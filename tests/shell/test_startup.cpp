@@ -1,4 +1,5 @@
 #include "link/link_error.h"
+#include "run_as_nobody.h"
 #include "shell/connection_editing.h"
 #include "shell_rig.h"
 #include "support/named_pipe.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +188,15 @@ TEST(StartUp, ALockPathThatIsNoRegularFileOrStaysHeldGivesTheDefaultsAtOnceAndSa
          },
          [](const std::filesystem::path &lock) { std::filesystem::remove(lock); },
          [](const std::filesystem::path &lock) { return std::filesystem::is_regular_file(lock); }},
+        {"a dangling symbolic link",
+         [](const std::filesystem::path &lock) {
+             std::filesystem::create_symlink(lock.parent_path() / "nowhere" / "K360Demo.ini.lock", lock);
+         },
+         [](const std::filesystem::path &lock) { std::filesystem::remove(lock); },
+         [](const std::filesystem::path &lock) {
+             return std::filesystem::is_symlink(std::filesystem::symlink_status(lock)) &&
+                    !std::filesystem::exists(lock);
+         }},
     };
     for (const LockPathBlocker &blocker : blockers) {
         SCOPED_TRACE(blocker.name);
@@ -228,6 +240,87 @@ TEST(StartUp, ALockPathThatIsNoRegularFileOrStaysHeldGivesTheDefaultsAtOnceAndSa
         EXPECT_FALSE(QFile::exists(settingsFile));
         heldElsewhere.reset();
     }
+}
+
+// A stored setting of every key, none of them a default.
+constexpr const char *completeSettings = "[Communications]\n"
+                                         "StopBits=2\nParity=Even\nDataBits=7\nCommPort=3\n"
+                                         "BaudRate=9600\nHandShaking=None\nIPAddress=10.1.2.3\nPort=9100\n";
+
+void expectTheCompleteSettings(const zel::ConnectionSettings &opened)
+{
+    EXPECT_EQ(opened.lCommPort, 3);
+    EXPECT_EQ(opened.lBaudRate, 9600);
+    EXPECT_EQ(opened.sParity, "e");
+    EXPECT_EQ(opened.lDataBits, 7);
+    EXPECT_EQ(opened.dStopBits, 2.0);
+    EXPECT_EQ(opened.lHandshake, 0);
+    EXPECT_EQ(opened.sIPAddress, "10.1.2.3");
+    EXPECT_EQ(opened.lTcpPort, 9100);
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Start-up writes nothing to a complete file, so a lock that another holds
+// (another copy of the program saving) does not keep it from reading it.
+TEST(StartUp, ACompleteSettingsFileIsReadAndKeptWhileAnotherHoldsItsLock)
+{
+    ShellRig rig;
+    const QString folder = rig.configHome.path() + "/Zel/Demos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString settingsFile = folder + "/K360Demo.ini";
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(completeSettings);
+    }
+    QLockFile heldElsewhere(settingsFile + ".lock");
+    ASSERT_TRUE(heldElsewhere.tryLock(0));
+    zel::ConnectionSettings opened;
+    rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.window.startUp();
+    expectTheCompleteSettings(opened);
+    EXPECT_EQ(contentsOf(settingsFile), QByteArray(completeSettings));
+    EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+// A lock that cannot be made at all (a folder without write rights) holds
+// nothing up: what is stored is read, and the defaults due are used without
+// being written.
+TEST(StartUp, ASettingsFolderWithoutWriteRightsIsReadAsItStands)
+{
+    if (::geteuid() == 0) {
+        runAgainAsNobody();
+        return;
+    }
+    ShellRig rig;
+    const QString folder = rig.configHome.path() + "/Zel/Demos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString settingsFile = folder + "/K360Demo.ini";
+    const QByteArray stored = "[Communications]\nBaudRate=9600\nPort=9100\n";
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    zel::ConnectionSettings opened;
+    rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.window.startUp();
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    EXPECT_EQ(opened.lBaudRate, 9600);
+    EXPECT_EQ(opened.lTcpPort, 9100);
+    EXPECT_EQ(opened.lCommPort, 1);
+    EXPECT_EQ(opened.lDataBits, 8);
+    EXPECT_EQ(contentsOf(settingsFile), stored);
+    EXPECT_FALSE(QFile::exists(settingsFile + ".lock"));
+    EXPECT_TRUE(rig.prompter.shown.empty());
 }
 
 TEST(StartUp, CancelInAFailureBoxEndsTheProgramWithNothingSent)
