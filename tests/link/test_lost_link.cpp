@@ -233,6 +233,25 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
              EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{hex("1D 23 20")});
              EXPECT_LT(rig.clock.elapsed(), 120ms) << "the pause ran on after the loss";
          }},
+        {"in the pause of a handler that runs between a job's writes",
+         [](LinkRig &rig) {
+             HourglassHold job(rig.busy);
+             rig.link.Transmit("a block of the job");
+             // A handler without a busy guard runs in the events the job lets
+             // run between two blocks, and pauses there.
+             rig.clock.after(0ms, [&rig] {
+                 HourglassHold handler(rig.busy);
+                 rig.clock.after(100ms, [&rig] {
+                     rig.tcp.lost = reason;
+                     rig.link.ReconnectAfterReset();
+                 });
+                 EXPECT_THROW(pauseOnTimer1(rig.link, 5000), ConnectionLost);
+             });
+             rig.link.letEventsRun();
+             EXPECT_LT(rig.clock.elapsed(), 200ms) << "the handler's pause ran on after the loss";
+             EXPECT_THROW(rig.link.Transmit("the next block"), ConnectionLost);
+             EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{"a block of the job"});
+         }},
         {"during an answer wait",
          [](LinkRig &rig) {
              // The reset handler runs among the wait's events, before the
@@ -264,6 +283,58 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
         EXPECT_EQ(rig.tcp.callCount("InitComm"), 2);
         EXPECT_FALSE(rig.link.lostConnection());
     }
+}
+
+// What the box of a lost connection will say comes next, and whether a
+// handler met the loss after another in the same job told it.
+TEST(LostLink, ALossIsToldOnceInAJobAndTheBoxSaysTheAttemptFollowsOnlyOverTcpInAJob)
+{
+    struct Case
+    {
+        const char *name;
+        CommMode mode;
+        bool inAJob;
+        AfterLoss next;
+    };
+    const Case cases[] = {
+        {"TCP in a job", CommMode::Ethernet, true, AfterLoss::LinkConnectsAgain},
+        {"TCP outside any job", CommMode::Ethernet, false, AfterLoss::CommSetupConnects},
+        {"serial in a job", CommMode::SerialOnly, true, AfterLoss::CommSetupConnects},
+        {"USB in a job", CommMode::Usb, true, AfterLoss::CommSetupConnects},
+    };
+    const auto lossMetBy = [](const std::function<void()> &use) -> std::optional<ConnectionLost> {
+        try {
+            use();
+        } catch (const ConnectionLost &lost) {
+            return lost;
+        }
+        return std::nullopt;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig(c.mode);
+        rig.current().lost = reason;
+        for (int job = 0; job < 2; ++job) {
+            std::optional<HourglassHold> hold;
+            if (c.inAJob)
+                hold.emplace(rig.busy);
+            const auto first = lossMetBy([&] { rig.link.Transmit(hex("1B 40")); });
+            const auto second = lossMetBy([&] { rig.link.awaitAnswer(1000, [] { return false; }); });
+            ASSERT_TRUE(first && second);
+            EXPECT_EQ(first->next(), c.next);
+            EXPECT_FALSE(first->toldBefore()) << "job " << job;
+            EXPECT_EQ(second->toldBefore(), c.inAJob) << "one loss, one box in a job";
+        }
+    }
+    // A loss the transport itself reports while it writes is told the same way.
+    LinkRig rig(CommMode::SerialOnly);
+    HourglassHold job(rig.busy);
+    rig.serial.beforeTransmit = [](const Bytes &) { throw ConnectionLost("The serial device hung up."); };
+    const auto first = lossMetBy([&] { rig.link.Transmit(hex("1B 40")); });
+    const auto second = lossMetBy([&] { rig.link.Transmit(hex("1B 40")); });
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->toldBefore());
+    EXPECT_TRUE(second->toldBefore());
 }
 
 } // namespace

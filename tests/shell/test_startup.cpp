@@ -382,6 +382,44 @@ TEST(CommSetup, ReopensTheLinkOfTheNewlyChosenMode)
     EXPECT_EQ(rig.chooser.shownCount, 2);
 }
 
+// An erase whose acknowledgement comes 3 s late; Comm Setup pressed 1 s into
+// the wait, where the operator would take 2.5 s over the dialog.
+TEST(CommSetup, IsRefusedWhileAJobWaitsForItsAnswerSoTheEraseCompletes)
+{
+    for (const CommMode mode : {CommMode::SerialOnly, CommMode::Ethernet}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ShellRig rig;
+        rig.defs.iCommMode = mode;
+        rig.defs.sModelName = "K360";
+        rig.defs.iEraseWaitCount = 5;
+        zel::testing::FakeTransport &printer = mode == CommMode::Ethernet ? rig.tcp : rig.serial;
+        printer.answer(hex("1D 40 31"), hex("00"), Milliseconds{3000});
+        rig.chooser.steps.push_back([&rig, mode] {
+            rig.clock.advance(Milliseconds{2500});
+            return mode;
+        });
+        rig.clock.after(Milliseconds{1000},
+                        [&rig] { rig.window.findChild<QPushButton *>("CmdComm")->click(); });
+        rig.prompter.answers = {zel::MessageAnswer::Yes};
+        rig.window.findChild<QPushButton *>("cmdEraseFlash")->click();
+
+        EXPECT_EQ(rig.chooser.shownCount, 0) << "Comm Setup ran inside the erase";
+        EXPECT_EQ(printer.callCount("InitComm"), 0);
+        EXPECT_EQ(printer.writes, (std::vector<Bytes>{hex("1D 40 31"), hex("1D 22 31")}));
+        ASSERT_EQ(rig.prompter.shown.size(), 1u) << rig.prompter.shown.back().text;
+        EXPECT_EQ(rig.prompter.shown[0].title, "Warning!");
+        EXPECT_EQ(rig.clock.elapsed(), Milliseconds{3000});
+        EXPECT_FALSE(rig.busy.busy());
+
+        // Once the job is over, Comm Setup works again.
+        rig.chooser.steps.clear();
+        rig.chooser.pick(mode);
+        rig.window.findChild<QPushButton *>("CmdComm")->click();
+        EXPECT_EQ(rig.chooser.shownCount, 1);
+        EXPECT_EQ(printer.callCount("InitComm"), 1);
+    }
+}
+
 bool hourglassShows()
 {
     const QCursor *cursor = QGuiApplication::overrideCursor();
