@@ -358,7 +358,6 @@ void PrinterLink::sendInPieces(const std::function<void()> &send)
 bool PrinterLink::openAtRetryPoint()
 {
     lossReported_ = false;
-    lossToldInSpell_.reset();
     for (;;) {
         Message failure;
         try {

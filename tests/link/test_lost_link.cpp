@@ -252,6 +252,19 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
              EXPECT_THROW(rig.link.Transmit("the next block"), ConnectionLost);
              EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{"a block of the job"});
          }},
+        {"in the pause of a handler that runs inside an answer wait",
+         [](LinkRig &rig) {
+             rig.clock.after(0ms, [&rig] {
+                 HourglassHold handler(rig.busy);
+                 rig.clock.after(100ms, [&rig] {
+                     rig.tcp.lost = reason;
+                     rig.link.ReconnectAfterReset();
+                 });
+                 EXPECT_THROW(pauseOnTimer1(rig.link, 5000), ConnectionLost);
+                 EXPECT_LT(rig.clock.elapsed(), 200ms) << "the handler's pause ran on after the loss";
+             });
+             EXPECT_THROW(rig.link.awaitAnswer(10000, [] { return false; }), ConnectionLost);
+         }},
         {"during an answer wait",
          [](LinkRig &rig) {
              // The reset handler runs among the wait's events, before the

@@ -146,29 +146,37 @@ TEST(LostAfterTheLastWait, TheConnectionIsMadeAgainOnceTheJobEndsWhetherTheJobWa
     }
 }
 
+// Where start-up loses the connection.
+enum class StartUpLoss { None, AtInitialisation, AtFirmwareQuery };
+
 // The last line of the lost-connection box says what comes next, and that is
 // what happens once the box is closed: over TCP, for a job or at start-up
-// (the firmware query), one connection attempt, with its own box when the
-// printer stays away; over a serial port or USB nothing, Comm Setup connects.
+// (1B 40 or the firmware query), one connection attempt, with its own box
+// when the printer stays away; over a serial port or USB nothing, Comm Setup
+// connects.
 TEST(LostConnectionBox, SaysWhatFollowsItAndThatIsWhatHappens)
 {
     struct Case
     {
         const char *name;
         CommMode mode;
-        bool atStartUp;
+        StartUpLoss atStartUp;
         bool printerStaysAway;
         AfterLoss next;
         int attempts; // connection attempts once the box is closed
     };
+    constexpr StartUpLoss job = StartUpLoss::None;
+    constexpr StartUpLoss query = StartUpLoss::AtFirmwareQuery;
     const Case cases[] = {
-        {"TCP, a job", CommMode::Ethernet, false, false, AfterLoss::LinkConnectsAgain, 1},
-        {"TCP, start-up", CommMode::Ethernet, true, false, AfterLoss::LinkConnectsAgain, 1},
-        {"TCP, a printer that stays away", CommMode::Ethernet, false, true, AfterLoss::LinkConnectsAgain, 1},
-        {"serial, a job", CommMode::SerialOnly, false, false, AfterLoss::CommSetupConnects, 0},
-        {"serial, start-up", CommMode::SerialOnly, true, false, AfterLoss::CommSetupConnects, 0},
-        {"USB, a job", CommMode::Usb, false, false, AfterLoss::CommSetupConnects, 0},
-        {"USB, start-up", CommMode::Usb, true, false, AfterLoss::CommSetupConnects, 0},
+        {"TCP, a job", CommMode::Ethernet, job, false, AfterLoss::LinkConnectsAgain, 1},
+        {"TCP, start-up's 1B 40", CommMode::Ethernet, StartUpLoss::AtInitialisation, false,
+         AfterLoss::LinkConnectsAgain, 1},
+        {"TCP, start-up's firmware query", CommMode::Ethernet, query, false, AfterLoss::LinkConnectsAgain, 1},
+        {"TCP, a printer that stays away", CommMode::Ethernet, job, true, AfterLoss::LinkConnectsAgain, 1},
+        {"serial, a job", CommMode::SerialOnly, job, false, AfterLoss::CommSetupConnects, 0},
+        {"serial, start-up", CommMode::SerialOnly, query, false, AfterLoss::CommSetupConnects, 0},
+        {"USB, a job", CommMode::Usb, job, false, AfterLoss::CommSetupConnects, 0},
+        {"USB, start-up", CommMode::Usb, query, false, AfterLoss::CommSetupConnects, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +185,15 @@ TEST(LostConnectionBox, SaysWhatFollowsItAndThatIsWhatHappens)
         testing::FakeTransport &printer =
             c.mode == CommMode::Ethernet ? rig.tcp : (c.mode == CommMode::Usb ? rig.usb : rig.serial);
         rig.prompter.answers = {MessageAnswer::Ok, MessageAnswer::Cancel};
-        if (c.atStartUp) {
+        if (c.atStartUp == StartUpLoss::AtInitialisation) {
+            rig.chooser.pick(c.mode);
+            printer.onInitComm = [&printer](const ConnectionSettings &) {
+                printer.lost = lossReason;
+                printer.onInitComm = nullptr;
+            };
+            rig.window.startUp();
+            EXPECT_TRUE(printer.writes.empty());
+        } else if (c.atStartUp == StartUpLoss::AtFirmwareQuery) {
             rig.chooser.pick(c.mode);
             printer.beforeTransmit = [&printer](const Bytes &data) {
                 if (data == hex("1D 49 40 A3"))
