@@ -156,6 +156,34 @@ TEST(StartUp, ASettingsFileThatIsANamedPipeGivesTheDefaultsAtOnceAndSavingShowsA
     EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "the pipe is left as it was";
 }
 
+// A settings file that is a dangling symbolic link: writing the defaults
+// would go through the link and make a file wherever it points.
+TEST(StartUp, ASettingsFileThatIsADanglingLinkIsNeitherReadNorWrittenThrough)
+{
+    ShellRig rig;
+    const QString folder = rig.configHome.path() + "/Zel/Demos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::filesystem::path link = (folder + "/K360Demo.ini").toStdString();
+    const std::filesystem::path target = rig.configHome.path().toStdString() + "/elsewhere.ini";
+    std::filesystem::create_symlink(target, link);
+    zel::ConnectionSettings opened;
+    rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.window.startUp();
+    EXPECT_EQ(opened.lBaudRate, 115200);
+    EXPECT_EQ(opened.lCommPort, 1);
+    EXPECT_TRUE(rig.prompter.shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(target)) << "the defaults were written through the link";
+
+    rig.prompter.answers = {zel::MessageAnswer::Ok};
+    zel::ConnectionEditing editing{rig.defs.connection, rig.store, rig.prompter, {}};
+    zel::saveEthernetPage(editing, rig.defs.connection);
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].text, "The settings could not be saved to\n" + link.string());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+}
+
 // What can stand at the lock path of the settings file, where a writer of
 // the file takes its lock, and what lets a call stuck on it go on.
 struct LockPathBlocker
