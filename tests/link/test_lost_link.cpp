@@ -194,6 +194,26 @@ TEST(LostLink, AJobToldOfTheLossIsFollowedByOneAttemptOnceItIsOver)
     EXPECT_EQ(rig.serial.callCount("InitComm"), 0);
 }
 
+// A handler without a busy guard runs in the events a job lets run between
+// two blocks (`turn`), and pauses there; the printer resets in that pause.
+void handlerPausesBetweenTheWritesOfAJob(LinkRig &rig, const std::function<void()> &turn)
+{
+    HourglassHold job(rig.busy);
+    rig.link.Transmit("a block of the job");
+    rig.clock.after(0ms, [&rig] {
+        HourglassHold handler(rig.busy);
+        rig.clock.after(100ms, [&rig] {
+            rig.tcp.lost = reason;
+            rig.link.ReconnectAfterReset();
+        });
+        EXPECT_THROW(pauseOnTimer1(rig.link, 5000), ConnectionLost);
+    });
+    turn();
+    EXPECT_LT(rig.clock.elapsed(), 200ms) << "the handler's pause ran on after the loss";
+    EXPECT_THROW(rig.link.Transmit("the next block"), ConnectionLost);
+    EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{"a block of the job"});
+}
+
 TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
 {
     struct Moment
@@ -233,25 +253,10 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
              EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{hex("1D 23 20")});
              EXPECT_LT(rig.clock.elapsed(), 120ms) << "the pause ran on after the loss";
          }},
-        {"in the pause of a handler that runs between a job's writes",
-         [](LinkRig &rig) {
-             HourglassHold job(rig.busy);
-             rig.link.Transmit("a block of the job");
-             // A handler without a busy guard runs in the events the job lets
-             // run between two blocks, and pauses there.
-             rig.clock.after(0ms, [&rig] {
-                 HourglassHold handler(rig.busy);
-                 rig.clock.after(100ms, [&rig] {
-                     rig.tcp.lost = reason;
-                     rig.link.ReconnectAfterReset();
-                 });
-                 EXPECT_THROW(pauseOnTimer1(rig.link, 5000), ConnectionLost);
-             });
-             rig.link.letEventsRun();
-             EXPECT_LT(rig.clock.elapsed(), 200ms) << "the handler's pause ran on after the loss";
-             EXPECT_THROW(rig.link.Transmit("the next block"), ConnectionLost);
-             EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{"a block of the job"});
-         }},
+        {"in the pause of a handler that runs in the events a job lets run between its writes",
+         [](LinkRig &rig) { handlerPausesBetweenTheWritesOfAJob(rig, [&rig] { rig.link.letEventsRun(); }); }},
+        {"in the pause of a handler that runs in a job's polling step between its writes",
+         [](LinkRig &rig) { handlerPausesBetweenTheWritesOfAJob(rig, [&rig] { rig.link.waitStep(); }); }},
         {"in the pause of a handler that runs inside an answer wait",
          [](LinkRig &rig) {
              rig.clock.after(0ms, [&rig] {

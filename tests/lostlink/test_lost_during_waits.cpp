@@ -228,5 +228,20 @@ TEST(LostConnectionBox, SaysWhatFollowsItAndThatIsWhatHappens)
     }
 }
 
+// A loss is told once per job, not once per run: the next click on a serial
+// link that stays hung up is told again.
+TEST(LostConnectionBox, EachJobThatMeetsALossNothingMadeGoodIsToldOfIt)
+{
+    LostLinkRig rig(CommMode::SerialOnly);
+    rig.serial.lost = "The serial device hung up or failed.";
+    rig.prompter.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    for (int click = 0; click < 2; ++click)
+        rig.window.jobs().runPrintJob([&] { rig.link.Transmit(hex("1B 40")); });
+    const Message box =
+        connectionLostMessage("The serial device hung up or failed.", AfterLoss::CommSetupConnects);
+    EXPECT_EQ(rig.prompter.shown, (std::vector<Message>{box, box}));
+    EXPECT_TRUE(rig.serial.writes.empty());
+}
+
 } // namespace
 } // namespace zel
