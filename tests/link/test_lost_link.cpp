@@ -194,12 +194,10 @@ TEST(LostLink, AJobToldOfTheLossIsFollowedByOneAttemptOnceItIsOver)
     EXPECT_EQ(rig.serial.callCount("InitComm"), 0);
 }
 
-// A handler without a busy guard runs in the events a job lets run between
-// two blocks (`turn`), and pauses there; the printer resets in that pause.
-void handlerPausesBetweenTheWritesOfAJob(LinkRig &rig, const std::function<void()> &turn)
+// A handler without a busy guard runs among the next events and pauses; the
+// printer resets 100 ms into that pause, and the socket's handler runs.
+void handlerPausesAndTheConnectionIsLost(LinkRig &rig)
 {
-    HourglassHold job(rig.busy);
-    rig.link.Transmit("a block of the job");
     rig.clock.after(0ms, [&rig] {
         HourglassHold handler(rig.busy);
         rig.clock.after(100ms, [&rig] {
@@ -207,9 +205,17 @@ void handlerPausesBetweenTheWritesOfAJob(LinkRig &rig, const std::function<void(
             rig.link.ReconnectAfterReset();
         });
         EXPECT_THROW(pauseOnTimer1(rig.link, 5000), ConnectionLost);
+        EXPECT_LT(rig.clock.elapsed(), 200ms) << "the handler's pause ran on after the loss";
     });
+}
+
+// The handler runs in the events a job lets run between two blocks (`turn`).
+void handlerPausesBetweenTheWritesOfAJob(LinkRig &rig, const std::function<void()> &turn)
+{
+    HourglassHold job(rig.busy);
+    rig.link.Transmit("a block of the job");
+    handlerPausesAndTheConnectionIsLost(rig);
     turn();
-    EXPECT_LT(rig.clock.elapsed(), 200ms) << "the handler's pause ran on after the loss";
     EXPECT_THROW(rig.link.Transmit("the next block"), ConnectionLost);
     EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{"a block of the job"});
 }
@@ -259,15 +265,7 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
          [](LinkRig &rig) { handlerPausesBetweenTheWritesOfAJob(rig, [&rig] { rig.link.waitStep(); }); }},
         {"in the pause of a handler that runs inside an answer wait",
          [](LinkRig &rig) {
-             rig.clock.after(0ms, [&rig] {
-                 HourglassHold handler(rig.busy);
-                 rig.clock.after(100ms, [&rig] {
-                     rig.tcp.lost = reason;
-                     rig.link.ReconnectAfterReset();
-                 });
-                 EXPECT_THROW(pauseOnTimer1(rig.link, 5000), ConnectionLost);
-                 EXPECT_LT(rig.clock.elapsed(), 200ms) << "the handler's pause ran on after the loss";
-             });
+             handlerPausesAndTheConnectionIsLost(rig);
              EXPECT_THROW(rig.link.awaitAnswer(10000, [] { return false; }), ConnectionLost);
          }},
         {"during an answer wait",

@@ -252,6 +252,36 @@ void showARealBoxForAMoment(const std::function<void()> &whileOpen)
     box.exec();
 }
 
+// The lost-connection box is closed: one attempt, with its 5 s wait. A
+// printer that is back prints the next "Products" over the new connection,
+// which gets nothing else; one that stays away gets the attempt's box, whose
+// Cancel ends the program.
+void expectOneAttemptOnceTheBoxIsClosed(RestartRig &run, bool comesBack, const Bytes &products)
+{
+    if (!comesBack) {
+        run.printer->setRefusing(true);
+        // Real time until the refusal came, then the rest of the 5 s.
+        run.rig.pump.settled = [&run] { return run.rig.tcp.State() == SocketState::Error; };
+    }
+    const Milliseconds before = run.rig.clock.elapsed();
+    run.rig.link.letEventsRun();
+    EXPECT_GE(run.rig.clock.elapsed() - before, Milliseconds{5000});
+    if (comesBack) {
+        EXPECT_EQ(run.connections(), 2u);
+        EXPECT_FALSE(run.rig.link.lostConnection());
+        EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
+        EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>");
+        EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << run.rig.prompter.shown.back().text;
+    } else {
+        ASSERT_EQ(run.rig.prompter.shown.size(), 2u);
+        EXPECT_EQ(run.rig.prompter.shown[1], tcpFailureMessage(SocketState::Error))
+            << run.rig.prompter.shown[1].text;
+        EXPECT_EQ(run.rig.program.endCalls, 1) << "Cancel ends the program";
+        EXPECT_EQ(run.connections(), 1u);
+    }
+    EXPECT_FALSE(run.rig.busy.busy());
+}
+
 TEST(PrinterRestarts, AResetDuringTheDemosPaperStatusWaitEndsTheJobWithOneBoxThenOneAttemptConnects)
 {
     struct Printer
@@ -285,37 +315,15 @@ TEST(PrinterRestarts, AResetDuringTheDemosPaperStatusWaitEndsTheJobWithOneBoxThe
                   std::vector<Message>{connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain)});
         EXPECT_FALSE(run.rig.busy.busy());
 
-        // The job is over: one attempt, with its 5 s wait.
-        if (!printer.comesBack) {
-            run.printer->setRefusing(true);
-            // Real time until the refusal came, then the rest of the 5 s.
-            run.rig.pump.settled = [&run] { return run.rig.tcp.State() == SocketState::Error; };
-        }
-        const Milliseconds before = run.rig.clock.elapsed();
-        run.rig.link.letEventsRun();
-        EXPECT_GE(run.rig.clock.elapsed() - before, Milliseconds{5000});
-        if (printer.comesBack) {
-            EXPECT_EQ(run.connections(), 2u);
-            EXPECT_FALSE(run.rig.link.lostConnection());
-            EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
-            EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << run.rig.prompter.shown.back().text;
-        } else {
-            ASSERT_EQ(run.rig.prompter.shown.size(), 2u);
-            EXPECT_EQ(run.rig.prompter.shown[1], tcpFailureMessage(SocketState::Error))
-                << run.rig.prompter.shown[1].text;
-            EXPECT_EQ(run.rig.program.endCalls, 1) << "Cancel ends the program";
-            EXPECT_EQ(run.connections(), 1u);
-        }
-        EXPECT_FALSE(run.rig.busy.busy());
+        // The job is over.
+        expectOneAttemptOnceTheBoxIsClosed(run, printer.comesBack, products);
     }
 }
 
-// "Download Two-Color Logos" (K360) on a printer that resets 60 ms after the
-// signature logo's select, while its chunks are being sent.
-TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesTheNewConnection)
+// "Download Two-Color Logos" of the K360 with a 4000-byte signature logo,
+// then "Products"; the job is to end on the loss. Returns the signature.
+Bytes prepareTwoColourLogosEndingOnLoss(RestartRig &run)
 {
-    const Bytes products = productsOfASteadyPrinter();
-    RestartRig run("on 1D 23 20 silent then after 60ms reset", hex("1D 23 20"));
     run.endsOnLoss = true;
     run.rig.defs.sModelName = "K360";
     run.rig.defs.bModelK360 = true;
@@ -326,7 +334,17 @@ TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesThe
     test::writeFile(run.programFolder / "Logo" / "signature_0.lgo", signature);
     test::writeFile(run.programFolder / "Logo" / "Zel Logo Mono65.bmp", test::BmpBuilder(40, 20, 1).bytes());
     EXPECT_EQ(attachTwoColourButtons(run.rig.window, "libKvBmp-not-needed.so"), 13);
-    ASSERT_EQ(attachReceiptButtons(run.rig.window), 3);
+    EXPECT_EQ(attachReceiptButtons(run.rig.window), 3);
+    return signature;
+}
+
+// "Download Two-Color Logos" (K360) on a printer that resets 60 ms after the
+// signature logo's select, while its chunks are being sent.
+TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesTheNewConnection)
+{
+    const Bytes products = productsOfASteadyPrinter();
+    RestartRig run("on 1D 23 20 silent then after 60ms reset", hex("1D 23 20"));
+    const Bytes signature = prepareTwoColourLogosEndingOnLoss(run);
     run.rig.prompter.answers = {MessageAnswer::Yes, MessageAnswer::Ok};
     run.click("cmdDownload2C");
 
@@ -389,31 +407,10 @@ TEST(PrinterRestarts, AResetDuringStartUpGivesOneBoxThenOneAttemptConnects)
                       std::vector<Message>{connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain)});
             EXPECT_FALSE(run.rig.busy.busy());
 
-            // The box is closed: one attempt, with its 5 s wait.
+            // A printer back from its restart no longer resets on these.
             run.printer->setRules(sim::standardRules());
-            if (!comesBack) {
-                run.printer->setRefusing(true);
-                run.rig.pump.settled = [&run] { return run.rig.tcp.State() == SocketState::Error; };
-            }
-            const Milliseconds before = run.rig.clock.elapsed();
-            run.rig.link.letEventsRun();
-            EXPECT_GE(run.rig.clock.elapsed() - before, Milliseconds{5000});
-            if (comesBack) {
-                EXPECT_EQ(run.connections(), 2u);
-                run.rig.defs.sModelName = "K360";
-                run.rig.defs.bModelK360 = true;
-                ASSERT_EQ(attachReceiptButtons(run.rig.window), 3);
-                EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the first click prints";
-                EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>");
-                EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << run.rig.prompter.shown.back().text;
-            } else {
-                ASSERT_EQ(run.rig.prompter.shown.size(), 2u);
-                EXPECT_EQ(run.rig.prompter.shown[1], tcpFailureMessage(SocketState::Error))
-                    << run.rig.prompter.shown[1].text;
-                EXPECT_EQ(run.rig.program.endCalls, 1) << "Cancel ends the program";
-                EXPECT_EQ(run.connections(), 1u);
-            }
-            EXPECT_FALSE(run.rig.busy.busy());
+            ASSERT_EQ(attachReceiptButtons(run.rig.window), 3);
+            expectOneAttemptOnceTheBoxIsClosed(run, comesBack, products);
         }
 }
 
@@ -423,17 +420,7 @@ TEST(PrinterRestarts, AResendInsideALogosChunksMeetsTheResetAndTheLossIsToldOnce
 {
     const Bytes products = productsOfASteadyPrinter();
     RestartRig run("on 1D 23 20 silent then after 300ms reset", hex("1D 23 20"));
-    run.endsOnLoss = true;
-    run.rig.defs.sModelName = "K360";
-    run.rig.defs.bModelK360 = true;
-    run.rig.defs.iEraseWaitCount = 5;
-    Bytes signature;
-    while (signature.size() < 4000)
-        signature += "SIGNATURE LOGO ROW " + std::to_string(signature.size()) + " ";
-    test::writeFile(run.programFolder / "Logo" / "signature_0.lgo", signature);
-    test::writeFile(run.programFolder / "Logo" / "Zel Logo Mono65.bmp", test::BmpBuilder(40, 20, 1).bytes());
-    EXPECT_EQ(attachTwoColourButtons(run.rig.window, "libKvBmp-not-needed.so"), 13);
-    ASSERT_EQ(attachReceiptButtons(run.rig.window), 3);
+    const Bytes signature = prepareTwoColourLogosEndingOnLoss(run);
     // Pressed as the chunks begin, it runs in the pause after the first chunk.
     bool pressed = false;
     run.rig.sent.beforeTransmit = [&](const Bytes &data) {
