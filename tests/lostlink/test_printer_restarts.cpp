@@ -338,6 +338,31 @@ Bytes prepareTwoColourLogosEndingOnLoss(RestartRig &run)
     return signature;
 }
 
+// "Download Two-Color Logos", erase confirmed: the job ends on the loss with
+// one box after the erase warning.
+void downloadEndingOnTheLossWithOneBox(RestartRig &run)
+{
+    run.rig.prompter.answers = {MessageAnswer::Yes, MessageAnswer::Ok};
+    run.click("cmdDownload2C");
+    const std::optional<std::string> lost = run.rig.link.lostConnection();
+    ASSERT_TRUE(lost);
+    ASSERT_EQ(run.rig.prompter.shown.size(), 2u) << "the erase warning, then one box";
+    EXPECT_EQ(run.rig.prompter.shown[1], connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain));
+}
+
+// The logo download ended on the loss with one box after the erase warning:
+// one attempt once it is over, and the new connection gets the next
+// "Products" alone.
+void expectOnlyTheNextClickOnTheNewConnection(RestartRig &run, const Bytes &products)
+{
+    run.rig.link.letEventsRun();
+    EXPECT_EQ(run.connections(), 2u) << "one attempt once the job is over";
+    EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
+    EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>")
+        << "the new connection got more than the next click's job";
+    EXPECT_EQ(run.rig.prompter.shown.size(), 2u) << run.rig.prompter.shown.back().text;
+}
+
 // "Download Two-Color Logos" (K360) on a printer that resets 60 ms after the
 // signature logo's select, while its chunks are being sent.
 TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesTheNewConnection)
@@ -345,13 +370,7 @@ TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesThe
     const Bytes products = productsOfASteadyPrinter();
     RestartRig run("on 1D 23 20 silent then after 60ms reset", hex("1D 23 20"));
     const Bytes signature = prepareTwoColourLogosEndingOnLoss(run);
-    run.rig.prompter.answers = {MessageAnswer::Yes, MessageAnswer::Ok};
-    run.click("cmdDownload2C");
-
-    const std::optional<std::string> lost = run.rig.link.lostConnection();
-    ASSERT_TRUE(lost);
-    ASSERT_EQ(run.rig.prompter.shown.size(), 2u) << "the erase warning, then one box";
-    EXPECT_EQ(run.rig.prompter.shown[1], connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain));
+    ASSERT_NO_FATAL_FAILURE(downloadEndingOnTheLossWithOneBox(run));
     EXPECT_FALSE(run.rig.busy.busy());
     EXPECT_EQ(run.connections(), 1u) << "a connection inside the job";
     // The reset came while the chunks went: the first connection has part of the file.
@@ -360,12 +379,7 @@ TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesThe
     ASSERT_NE(select, Bytes::npos);
     EXPECT_LT(first.size() - select - 3, signature.size());
 
-    run.rig.link.letEventsRun();
-    EXPECT_EQ(run.connections(), 2u) << "one attempt once the job is over";
-    EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
-    EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>")
-        << "the new connection got more than the next click's job";
-    EXPECT_EQ(run.rig.prompter.shown.size(), 2u) << run.rig.prompter.shown.back().text;
+    expectOnlyTheNextClickOnTheNewConnection(run, products);
 }
 
 // A printer that resets during start-up, in the firmware query or right
@@ -429,13 +443,7 @@ TEST(PrinterRestarts, AResendInsideALogosChunksMeetsTheResetAndTheLossIsToldOnce
         pressed = true;
         QTimer::singleShot(0, &run.rig.window, [&run] { run.click("btnTab2ResendImage"); });
     };
-    run.rig.prompter.answers = {MessageAnswer::Yes, MessageAnswer::Ok};
-    run.click("cmdDownload2C");
-
-    const std::optional<std::string> lost = run.rig.link.lostConnection();
-    ASSERT_TRUE(lost);
-    ASSERT_EQ(run.rig.prompter.shown.size(), 2u) << "the erase warning, then one box";
-    EXPECT_EQ(run.rig.prompter.shown[1], connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain));
+    ASSERT_NO_FATAL_FAILURE(downloadEndingOnTheLossWithOneBox(run));
     EXPECT_EQ(run.connections(), 1u) << "a connection inside the job";
     const Bytes first = run.printer->recording().receivedOn(1);
     const std::size_t select = first.rfind(hex("1D 23 20"));
@@ -444,12 +452,7 @@ TEST(PrinterRestarts, AResendInsideALogosChunksMeetsTheResetAndTheLossIsToldOnce
     EXPECT_LT(first.size() - select - 3 - 6, signature.size());
     EXPECT_FALSE(run.rig.busy.busy());
 
-    run.rig.link.letEventsRun();
-    EXPECT_EQ(run.connections(), 2u) << "one attempt once the job is over";
-    EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
-    EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>")
-        << "the new connection got more than the next click's job";
-    EXPECT_EQ(run.rig.prompter.shown.size(), 2u) << run.rig.prompter.shown.back().text;
+    expectOnlyTheNextClickOnTheNewConnection(run, products);
 }
 
 } // namespace
