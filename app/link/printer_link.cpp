@@ -141,10 +141,8 @@ Bytes PrinterLink::ReadData(std::int16_t numBytes)
 
 void PrinterLink::Transmit(const Bytes &sData)
 {
-    runTurn([this] {
-        while (CommIsBusy())
-            services_.pump.waitForEvents(busyPollStep);
-    });
+    while (CommIsBusy())
+        services_.pump.waitForEvents(busyPollStep);
     if (const auto lost = lostConnection())
         reportLoss(*lost);
     Transport *transport = transportOfMode();
