@@ -1,6 +1,8 @@
 // The hourglass: the visible sign of the program-wide busy state.
 #pragma once
 
+#include <cstdint>
+
 namespace zel {
 
 class BusyPointer
@@ -13,6 +15,10 @@ public:
     virtual void showArrow() = 0;
     // A job or a wait holds the busy state.
     virtual bool busy() const = 0;
+    // Numbers the spells of the busy state: each hold taken while it was
+    // free begins a new one, so a job and the handlers that run inside its
+    // waits share one.
+    virtual std::uint64_t spell() const = 0;
 };
 
 // Shows the hourglass for as long as it lives, so a failure on the way

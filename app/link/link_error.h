@@ -26,13 +26,18 @@ enum class AfterLoss {
 class ConnectionLost : public LinkError
 {
 public:
-    explicit ConnectionLost(const std::string &why, AfterLoss next = AfterLoss::CommSetupConnects)
-        : LinkError(why), next_(next)
+    explicit ConnectionLost(const std::string &why, AfterLoss next = AfterLoss::CommSetupConnects,
+                            bool toldBefore = false)
+        : LinkError(why), next_(next), toldBefore_(toldBefore)
     {}
     AfterLoss next() const { return next_; }
+    // A handler that ran inside the same job met this loss first and told
+    // it; this one ends without a box of its own.
+    bool toldBefore() const { return toldBefore_; }
 
 private:
     AfterLoss next_;
+    bool toldBefore_;
 };
 
 // The connection stands but the printer did not answer in time; the text

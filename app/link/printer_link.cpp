@@ -145,8 +145,14 @@ void PrinterLink::Transmit(const Bytes &sData)
         services_.pump.waitForEvents(busyPollStep);
     if (const auto lost = lostConnection())
         reportLoss(*lost);
-    if (Transport *transport = transportOfMode())
+    Transport *transport = transportOfMode();
+    if (transport == nullptr)
+        return;
+    try {
         transport->Transmit(sData);
+    } catch (const ConnectionLost &lost) {
+        reportLoss(lost.what());
+    }
 }
 
 std::optional<std::string> PrinterLink::lostConnection()
@@ -157,9 +163,17 @@ std::optional<std::string> PrinterLink::lostConnection()
 
 void PrinterLink::reportLoss(const std::string &why)
 {
+    const BusyPointer &busy = services_.busy;
+    const bool toldBefore = busy.busy() && lossToldInSpell_ == busy.spell();
     lossReported_ = true;
-    throw ConnectionLost(why, iCommMode_ == CommMode::Ethernet ? AfterLoss::LinkConnectsAgain
-                                                               : AfterLoss::CommSetupConnects);
+    if (busy.busy())
+        lossToldInSpell_ = busy.spell();
+    // Only a job's end makes the attempt (ReconnectAfterJob, on the busy
+    // state's release); a serial or USB link, and a loss met outside a job,
+    // wait for Comm Setup.
+    const bool attemptFollows = iCommMode_ == CommMode::Ethernet && busy.busy();
+    throw ConnectionLost(why, attemptFollows ? AfterLoss::LinkConnectsAgain : AfterLoss::CommSetupConnects,
+                         toldBefore);
 }
 
 void PrinterLink::PurgeInComm()
@@ -250,9 +264,9 @@ bool PrinterLink::waitOn(OneShotTimer &timer, const std::function<bool()> &done,
             timer.setEnabled(false);
             return true;
         }
-        if (forAnswer || commandsInPieces_ > 0) {
+        if (forAnswer || streamUnderway()) {
             // No answer can come any more; and a new connection would take
-            // the rest of a command for commands of its own.
+            // the rest of a command or a job for commands of its own.
             if (const auto lost = lostConnection()) {
                 timer.setEnabled(false);
                 reportLoss(*lost);
@@ -270,12 +284,28 @@ bool PrinterLink::waitOn(OneShotTimer &timer, const std::function<bool()> &done,
 
 void PrinterLink::waitStep()
 {
-    services_.pump.waitForEvents(timer1_.Enabled() ? timer1_.remaining() : busyPollStep);
+    runTurn([this] { services_.pump.waitForEvents(timer1_.Enabled() ? timer1_.remaining() : busyPollStep); });
 }
 
 void PrinterLink::letEventsRun()
 {
-    services_.pump.letEventsRun();
+    runTurn([this] { services_.pump.letEventsRun(); });
+}
+
+void PrinterLink::runTurn(const std::function<void()> &turn)
+{
+    if (!services_.busy.busy()) {
+        turn();
+        return;
+    }
+    ++turnsBetweenWrites_;
+    ScopeEnd end([this] { --turnsBetweenWrites_; });
+    turn();
+}
+
+bool PrinterLink::streamUnderway() const
+{
+    return answerWaits_ > 0 || commandsInPieces_ > 0 || turnsBetweenWrites_ > 0;
 }
 
 void PrinterLink::chooseCommMode()
@@ -297,10 +327,11 @@ void PrinterLink::ReconnectAfterReset()
     // A second reset while the new connection is being made must not start
     // an attempt inside the attempt. An answer wait ends with the lost
     // connection rather than take an answer from a new one, and between its
-    // writes a job is not connected behind its back.
+    // writes a job is not connected behind its back, not even in the pause
+    // of a handler that runs there.
     const bool jobBetweenWrites = services_.busy.busy() && pauses_ == 0;
-    if (iCommMode_ != CommMode::Ethernet || reconnecting_ || answerWaits_ > 0 || commandsInPieces_ > 0 ||
-        lossReported_ || jobBetweenWrites || !lostConnection())
+    if (iCommMode_ != CommMode::Ethernet || reconnecting_ || streamUnderway() || lossReported_ ||
+        jobBetweenWrites || !lostConnection())
         return;
     reconnecting_ = true;
     ScopeEnd end([this] { reconnecting_ = false; });

@@ -56,7 +56,7 @@ public:
     Bytes ReadData(std::int16_t numBytes);
     // Waits, letting events run, while the link is busy (no time-out), then
     // sends `sData` in one write. Throws LinkError when the transport fails,
-    // ConnectionLost when the connection is gone.
+    // ConnectionLost when the connection is gone (see reportLoss).
     void Transmit(const Bytes &sData);
     void PurgeInComm();
     void PurgeOutComm();
@@ -86,9 +86,11 @@ public:
     // command): connects again as OpenComm does, without the first dialog,
     // while the link is idle or a pause waits for no answer. Does nothing
     // outside mode 3, while the connection stands, inside an answer wait,
-    // inside a command sent in pieces, while a job holds the busy state
-    // outside a pause (its next pause or its end connects), and after a job
-    // was told that the connection is lost (its end connects).
+    // inside a command sent in pieces, inside events a job lets run between
+    // its writes (a handler running there pauses in the middle of that job),
+    // while a job holds the busy state outside a pause (its next pause or its
+    // end connects), and after a job was told that the connection is lost
+    // (its end connects).
     void ReconnectAfterReset();
     // A job is over: a connection it was told is lost, or that dropped after
     // its last pause, is made again as ReconnectAfterReset does. Does nothing
@@ -123,9 +125,11 @@ public:
     // The shared one-shot timer; samples arm it and poll it with waitStep().
     OneShotTimer &Timer1() { return timer1_; }
     // One step of a polling loop: lets events run, then sleeps until the
-    // next event or Timer1's tick, whichever comes first.
+    // next event or Timer1's tick, whichever comes first. While a job holds
+    // the busy state, these events run between its writes (see
+    // ReconnectAfterReset).
     void waitStep();
-    // Lets queued events run once, without sleeping.
+    // Lets queued events run once, without sleeping; as waitStep for a job.
     void letEventsRun();
 
     // The clock Timer1 runs on, for waits that span several timer waits.
@@ -150,7 +154,19 @@ private:
     bool openUsb();
     void explainUnavailableUsb();
     bool waitOn(OneShotTimer &timer, const std::function<bool()> &done, bool forAnswer);
+    // Runs `turn`, which lets events run; while a job holds the busy state,
+    // as a turn between that job's writes.
+    void runTurn(const std::function<void()> &turn);
+    // A new connection now would carry the rest of a job's stream: an answer
+    // wait, a command sent in pieces or a turn between a job's writes is
+    // under way.
+    bool streamUnderway() const;
     void connectTcp();
+    // Throws ConnectionLost. A loss is told once in a spell of the busy
+    // state: the handlers that were waiting inside the same job get it as
+    // told before. Over TCP inside a job the box says the program connects
+    // again (the job's end makes the attempt); otherwise it sends the
+    // operator to Comm Setup.
     [[noreturn]] void reportLoss(const std::string &why);
 
     CommMode &iCommMode_;
@@ -164,9 +180,12 @@ private:
     int answerWaits_ = 0;
     int pauses_ = 0;
     int commandsInPieces_ = 0;
+    int turnsBetweenWrites_ = 0;
     // A job was told the connection is lost; it stays so until an open or
     // the end of the job.
     bool lossReported_ = false;
+    // The spell of the busy state in which the loss was told, if any.
+    std::optional<std::uint64_t> lossToldInSpell_;
     bool usbUnavailableShown_ = false;
 };
 

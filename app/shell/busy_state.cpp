@@ -4,8 +4,10 @@ namespace zel {
 
 void BusyState::hold()
 {
-    if (++depth_ == 1)
+    if (++depth_ == 1) {
+        ++spells_;
         tell(true);
+    }
 }
 
 void BusyState::release()

@@ -27,12 +27,14 @@ public:
     void hold();
     void release(); // a release without a hold is ignored
     bool busy() const override { return depth_ > 0; }
+    std::uint64_t spell() const override { return spells_; }
     int depth() const { return depth_; }
 
 private:
     void tell(bool busy);
 
     int depth_ = 0;
+    std::uint64_t spells_ = 0;
     std::vector<Listener> listeners_;
 };
 

@@ -152,15 +152,19 @@ void DemoMain::startUp()
     services_.store.useApplicationName(applicationNameFor(defs.sModelName));
     defs.connection = services_.store.readAtStartUp();
     const bool opened = reportLinkFailure(services_.prompter, [&] { link.OpenComm(); });
-    const bool initialised =
-        opened && reportLinkFailure(services_.prompter, [&] { link.Transmit(hex("1B 40")); });
+    // After OpenComm the link calls run as a job's do: a connection lost
+    // there is told once and made again once its box is closed.
+    const auto startUpJob = [this](const std::function<void()> &job) {
+        return runStartUpJob(services_.busy, services_.prompter, job);
+    };
+    const bool initialised = opened && startUpJob([&] { link.Transmit(hex("1B 40")); });
     initEraseWaitCount(defs);
     defs.bSignatureLogo = true;
     if (oemEdition(defs))
         defs.sLogoFile = (QCoreApplication::applicationDirPath() + "/Logo/MorvanMono1.bmp").toStdString();
     statusPanels_.setPanelText(3, QString::fromStdString(defs.sLogoFile));
     if (initialised)
-        reportLinkFailure(services_.prompter, [&] {
+        startUpJob([&] {
             link.PurgeInComm();
             const Bytes answer = QueryPrinter(link, hex("1D 49 40 A3"), 6);
             defs.sFirmwareVersion = answer.substr(1, 4);
@@ -191,8 +195,12 @@ void DemoMain::cmdExit_Click()
     close();
 }
 
+// Refused while a job runs, as the job buttons are: opening the link again
+// would purge the answer the job waits for, or close its port under it.
 void DemoMain::CmdComm_Click()
 {
+    if (services_.busy.busy())
+        return;
     reportLinkFailure(services_.prompter, [this] { services_.link.OpenComm(); });
 }
 

@@ -16,28 +16,56 @@ namespace {
 // What the box says of a thrown value that carries no description.
 constexpr const char *unknownFailure = "An error of an unknown kind.";
 
-// Runs the operation; the box of its failure, if one happened. Nothing the
-// job throws may pass on into the Qt slot that started it.
-std::optional<Message> failureOf(const std::function<void()> &operation)
+// A failed operation, and the box that tells it: none when a handler that
+// ran inside the job told its lost connection already.
+struct Failure
+{
+    std::optional<Message> box;
+};
+
+// Runs the operation; its failure, if one happened. Nothing the job throws
+// may pass on into the Qt slot that started it.
+std::optional<Failure> failureOf(const std::function<void()> &operation)
 {
     try {
         operation();
         return std::nullopt;
     } catch (const ConnectionLost &lost) {
-        return connectionLostMessage(lost.what(), lost.next());
+        if (lost.toldBefore())
+            return Failure{};
+        return Failure{connectionLostMessage(lost.what(), lost.next())};
     } catch (const PrinterSilent &silent) {
-        return printerSilentMessage(silent.what());
+        return Failure{printerSilentMessage(silent.what())};
     } catch (const LinkError &failure) {
-        return linkFailureMessage(failure.what());
+        return Failure{linkFailureMessage(failure.what())};
     } catch (const CommError &failure) {
-        return linkFailureMessage(failure.what());
+        return Failure{linkFailureMessage(failure.what())};
     } catch (const std::exception &failure) {
-        return jobFailureMessage(failure.what());
+        return Failure{jobFailureMessage(failure.what())};
     } catch (const ProgramEnding &) {
         throw;
     } catch (...) {
-        return jobFailureMessage(unknownFailure);
+        return Failure{jobFailureMessage(unknownFailure)};
     }
+}
+
+void tell(Prompter &prompter, const std::optional<Failure> &failure)
+{
+    if (failure && failure->box)
+        prompter.show(*failure->box);
+}
+
+// Runs `job` holding the busy state; its box shows once the state is
+// released, so the attempt that follows a lost connection waits for it.
+std::optional<Failure> runHolding(BusyState &busy, Prompter &prompter, const std::function<void()> &job)
+{
+    std::optional<Failure> failure;
+    {
+        BusyHold hold(busy);
+        failure = failureOf(job);
+    }
+    tell(prompter, failure);
+    return failure;
 }
 
 Message linkErrorBox(const std::string &text)
@@ -82,19 +110,13 @@ bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void
 {
     if (box.busyState().busy())
         return false;
-    std::optional<Message> failure;
-    {
-        BusyHold hold(box.busyState());
-        failure = failureOf([&] {
-            if (beforeBox)
-                beforeBox();
-            box.PrtMsgStart();
-            ScopeEnd end([&box] { box.PrtMsgEnd(); });
-            job();
-        });
-    }
-    if (failure)
-        prompter.show(*failure);
+    runHolding(box.busyState(), prompter, [&] {
+        if (beforeBox)
+            beforeBox();
+        box.PrtMsgStart();
+        ScopeEnd end([&box] { box.PrtMsgEnd(); });
+        job();
+    });
     return true;
 }
 
@@ -102,21 +124,19 @@ bool runQuietJob(BusyState &busy, Prompter &prompter, const std::function<void()
 {
     if (busy.busy())
         return false;
-    std::optional<Message> failure;
-    {
-        BusyHold hold(busy);
-        failure = failureOf(job);
-    }
-    if (failure)
-        prompter.show(*failure);
+    runHolding(busy, prompter, job);
     return true;
+}
+
+bool runStartUpJob(BusyState &busy, Prompter &prompter, const std::function<void()> &job)
+{
+    return !runHolding(busy, prompter, job);
 }
 
 bool reportLinkFailure(Prompter &prompter, const std::function<void()> &operation)
 {
-    const std::optional<Message> failure = failureOf(operation);
-    if (failure)
-        prompter.show(*failure);
+    const std::optional<Failure> failure = failureOf(operation);
+    tell(prompter, failure);
     return !failure;
 }
 

@@ -30,7 +30,8 @@ Message jobFailureMessage(const std::string &what);
 // nothing, while the busy state is held. An exception from the job closes
 // the box and releases the busy state first, then shows one box:
 // the link's box of its kind for the link's errors, jobFailureMessage for
-// the rest.
+// the rest; none for a lost connection that a handler running inside the
+// job told already.
 bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void()> &job);
 
 // The same with `beforeBox` sent first: the busy state is held from its
@@ -41,6 +42,11 @@ bool runPrintJob(PrintMessage &box, Prompter &prompter, const std::function<void
 
 // The same for a job without the box: it holds the busy state while it runs.
 bool runQuietJob(BusyState &busy, Prompter &prompter, const std::function<void()> &job);
+
+// Start-up's link calls, run as a quiet job (so a lost connection is followed
+// by the attempt that follows a job) while nothing else can run. Returns
+// false after a failure.
+bool runStartUpJob(BusyState &busy, Prompter &prompter, const std::function<void()> &job);
 
 // Runs a link operation outside a job (start-up, opening the link); an
 // exception shows its one box as a job's does. Returns false after a failure.

@@ -67,6 +67,7 @@ public:
     void showHourglass() override {}
     void showArrow() override {}
     bool busy() const override { return false; }
+    std::uint64_t spell() const override { return 0; }
 };
 
 class SerialChooser final : public CommModeChooser

@@ -194,6 +194,32 @@ TEST(LostLink, AJobToldOfTheLossIsFollowedByOneAttemptOnceItIsOver)
     EXPECT_EQ(rig.serial.callCount("InitComm"), 0);
 }
 
+// A handler without a busy guard runs among the next events and pauses; the
+// printer resets 100 ms into that pause, and the socket's handler runs.
+void handlerPausesAndTheConnectionIsLost(LinkRig &rig)
+{
+    rig.clock.after(0ms, [&rig] {
+        HourglassHold handler(rig.busy);
+        rig.clock.after(100ms, [&rig] {
+            rig.tcp.lost = reason;
+            rig.link.ReconnectAfterReset();
+        });
+        EXPECT_THROW(pauseOnTimer1(rig.link, 5000), ConnectionLost);
+        EXPECT_LT(rig.clock.elapsed(), 200ms) << "the handler's pause ran on after the loss";
+    });
+}
+
+// The handler runs in the events a job lets run between two blocks (`turn`).
+void handlerPausesBetweenTheWritesOfAJob(LinkRig &rig, const std::function<void()> &turn)
+{
+    HourglassHold job(rig.busy);
+    rig.link.Transmit("a block of the job");
+    handlerPausesAndTheConnectionIsLost(rig);
+    turn();
+    EXPECT_THROW(rig.link.Transmit("the next block"), ConnectionLost);
+    EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{"a block of the job"});
+}
+
 TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
 {
     struct Moment
@@ -233,6 +259,15 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
              EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{hex("1D 23 20")});
              EXPECT_LT(rig.clock.elapsed(), 120ms) << "the pause ran on after the loss";
          }},
+        {"in the pause of a handler that runs in the events a job lets run between its writes",
+         [](LinkRig &rig) { handlerPausesBetweenTheWritesOfAJob(rig, [&rig] { rig.link.letEventsRun(); }); }},
+        {"in the pause of a handler that runs in a job's polling step between its writes",
+         [](LinkRig &rig) { handlerPausesBetweenTheWritesOfAJob(rig, [&rig] { rig.link.waitStep(); }); }},
+        {"in the pause of a handler that runs inside an answer wait",
+         [](LinkRig &rig) {
+             handlerPausesAndTheConnectionIsLost(rig);
+             EXPECT_THROW(rig.link.awaitAnswer(10000, [] { return false; }), ConnectionLost);
+         }},
         {"during an answer wait",
          [](LinkRig &rig) {
              // The reset handler runs among the wait's events, before the
@@ -264,6 +299,58 @@ TEST(LostLink, NoConnectionIsMadeBehindAJobsBack)
         EXPECT_EQ(rig.tcp.callCount("InitComm"), 2);
         EXPECT_FALSE(rig.link.lostConnection());
     }
+}
+
+// What the box of a lost connection will say comes next, and whether a
+// handler met the loss after another in the same job told it.
+TEST(LostLink, ALossIsToldOnceInAJobAndTheBoxSaysTheAttemptFollowsOnlyOverTcpInAJob)
+{
+    struct Case
+    {
+        const char *name;
+        CommMode mode;
+        bool inAJob;
+        AfterLoss next;
+    };
+    const Case cases[] = {
+        {"TCP in a job", CommMode::Ethernet, true, AfterLoss::LinkConnectsAgain},
+        {"TCP outside any job", CommMode::Ethernet, false, AfterLoss::CommSetupConnects},
+        {"serial in a job", CommMode::SerialOnly, true, AfterLoss::CommSetupConnects},
+        {"USB in a job", CommMode::Usb, true, AfterLoss::CommSetupConnects},
+    };
+    const auto lossMetBy = [](const std::function<void()> &use) -> std::optional<ConnectionLost> {
+        try {
+            use();
+        } catch (const ConnectionLost &lost) {
+            return lost;
+        }
+        return std::nullopt;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig(c.mode);
+        rig.current().lost = reason;
+        for (int job = 0; job < 2; ++job) {
+            std::optional<HourglassHold> hold;
+            if (c.inAJob)
+                hold.emplace(rig.busy);
+            const auto first = lossMetBy([&] { rig.link.Transmit(hex("1B 40")); });
+            const auto second = lossMetBy([&] { rig.link.awaitAnswer(1000, [] { return false; }); });
+            ASSERT_TRUE(first && second);
+            EXPECT_EQ(first->next(), c.next);
+            EXPECT_FALSE(first->toldBefore()) << "job " << job;
+            EXPECT_EQ(second->toldBefore(), c.inAJob) << "one loss, one box in a job";
+        }
+    }
+    // A loss the transport itself reports while it writes is told the same way.
+    LinkRig rig(CommMode::SerialOnly);
+    HourglassHold job(rig.busy);
+    rig.serial.beforeTransmit = [](const Bytes &) { throw ConnectionLost("The serial device hung up."); };
+    const auto first = lossMetBy([&] { rig.link.Transmit(hex("1B 40")); });
+    const auto second = lossMetBy([&] { rig.link.Transmit(hex("1B 40")); });
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->toldBefore());
+    EXPECT_TRUE(second->toldBefore());
 }
 
 } // namespace

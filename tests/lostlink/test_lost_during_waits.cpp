@@ -5,6 +5,8 @@
 // job runs to its end. A TCP connection dropped during a job, whether the job
 // saw it or not, is made again once the job is over.
 #include "answer_waits.h"
+#include "link/link_error.h"
+#include "link/tcp_client.h"
 #include "shell/job_frame.h"
 #include "shell/shell_rig.h"
 #include "slips/rule_answers.h"
@@ -142,6 +144,103 @@ TEST(LostAfterTheLastWait, TheConnectionIsMadeAgainOnceTheJobEndsWhetherTheJobWa
         EXPECT_EQ(rig.tcp.writes, std::vector<Bytes>{hex("1B 40")}) << "the next click works";
         EXPECT_EQ(rig.prompter.shown.size(), job.toldOfTheLoss ? 1u : 0u);
     }
+}
+
+// Where start-up loses the connection.
+enum class StartUpLoss { None, AtInitialisation, AtFirmwareQuery };
+
+// The last line of the lost-connection box says what comes next, and that is
+// what happens once the box is closed: over TCP, for a job or at start-up
+// (1B 40 or the firmware query), one connection attempt, with its own box
+// when the printer stays away; over a serial port or USB nothing, Comm Setup
+// connects.
+TEST(LostConnectionBox, SaysWhatFollowsItAndThatIsWhatHappens)
+{
+    struct Case
+    {
+        const char *name;
+        CommMode mode;
+        StartUpLoss atStartUp;
+        bool printerStaysAway;
+        AfterLoss next;
+        int attempts; // connection attempts once the box is closed
+    };
+    constexpr StartUpLoss job = StartUpLoss::None;
+    constexpr StartUpLoss query = StartUpLoss::AtFirmwareQuery;
+    const Case cases[] = {
+        {"TCP, a job", CommMode::Ethernet, job, false, AfterLoss::LinkConnectsAgain, 1},
+        {"TCP, start-up's 1B 40", CommMode::Ethernet, StartUpLoss::AtInitialisation, false,
+         AfterLoss::LinkConnectsAgain, 1},
+        {"TCP, start-up's firmware query", CommMode::Ethernet, query, false, AfterLoss::LinkConnectsAgain, 1},
+        {"TCP, a printer that stays away", CommMode::Ethernet, job, true, AfterLoss::LinkConnectsAgain, 1},
+        {"serial, a job", CommMode::SerialOnly, job, false, AfterLoss::CommSetupConnects, 0},
+        {"serial, start-up", CommMode::SerialOnly, query, false, AfterLoss::CommSetupConnects, 0},
+        {"USB, a job", CommMode::Usb, job, false, AfterLoss::CommSetupConnects, 0},
+        {"USB, start-up", CommMode::Usb, query, false, AfterLoss::CommSetupConnects, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RecordingProgramControl program;
+        testing::ShellRig rig(&program);
+        testing::FakeTransport &printer =
+            c.mode == CommMode::Ethernet ? rig.tcp : (c.mode == CommMode::Usb ? rig.usb : rig.serial);
+        rig.prompter.answers = {MessageAnswer::Ok, MessageAnswer::Cancel};
+        if (c.atStartUp == StartUpLoss::AtInitialisation) {
+            rig.chooser.pick(c.mode);
+            printer.onInitComm = [&printer](const ConnectionSettings &) {
+                printer.lost = lossReason;
+                printer.onInitComm = nullptr;
+            };
+            rig.window.startUp();
+            EXPECT_TRUE(printer.writes.empty());
+        } else if (c.atStartUp == StartUpLoss::AtFirmwareQuery) {
+            rig.chooser.pick(c.mode);
+            printer.beforeTransmit = [&printer](const Bytes &data) {
+                if (data == hex("1D 49 40 A3"))
+                    printer.lost = lossReason;
+            };
+            rig.window.startUp();
+        } else {
+            rig.defs.iCommMode = c.mode;
+            rig.window.jobs().runPrintJob([&] {
+                printer.lost = lossReason;
+                rig.link.Transmit(hex("1B 40"));
+            });
+        }
+        ASSERT_EQ(rig.prompter.shown, std::vector<Message>{connectionLostMessage(lossReason, c.next)});
+        const int attemptsBefore = printer.callCount("InitComm");
+        if (c.printerStaysAway)
+            printer.onInitComm = [](const ConnectionSettings &) {
+                throw TcpConnectFailed(SocketState::Error);
+            };
+
+        QCoreApplication::processEvents();
+        EXPECT_EQ(printer.callCount("InitComm") - attemptsBefore, c.attempts);
+        if (c.printerStaysAway) {
+            ASSERT_EQ(rig.prompter.shown.size(), 2u);
+            EXPECT_EQ(rig.prompter.shown[1], tcpFailureMessage(SocketState::Error));
+            EXPECT_EQ(program.endCalls, 1) << "Cancel ends the program";
+        } else {
+            EXPECT_EQ(rig.prompter.shown.size(), 1u) << rig.prompter.shown.back().text;
+            EXPECT_EQ(rig.link.lostConnection().has_value(), c.attempts == 0);
+        }
+        EXPECT_FALSE(rig.busy.busy());
+    }
+}
+
+// A loss is told once per job, not once per run: the next click on a serial
+// link that stays hung up is told again.
+TEST(LostConnectionBox, EachJobThatMeetsALossNothingMadeGoodIsToldOfIt)
+{
+    LostLinkRig rig(CommMode::SerialOnly);
+    rig.serial.lost = "The serial device hung up or failed.";
+    rig.prompter.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    for (int click = 0; click < 2; ++click)
+        rig.window.jobs().runPrintJob([&] { rig.link.Transmit(hex("1B 40")); });
+    const Message box =
+        connectionLostMessage("The serial device hung up or failed.", AfterLoss::CommSetupConnects);
+    EXPECT_EQ(rig.prompter.shown, (std::vector<Message>{box, box}));
+    EXPECT_TRUE(rig.serial.writes.empty());
 }
 
 } // namespace

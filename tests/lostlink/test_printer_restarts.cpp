@@ -41,8 +41,10 @@ std::size_t occurrences(const Bytes &stream, const Bytes &command)
 struct RestartRig
 {
     // `rules` reset the connection after each `resetTrigger`; none: a printer
-    // that does not restart.
-    explicit RestartRig(const std::string &rules = {}, Bytes resetTrigger = hex("1D FF"))
+    // that does not restart. The program connects at once, unless the test
+    // runs the window's start-up itself (`startsUp`).
+    explicit RestartRig(const std::string &rules = {}, Bytes resetTrigger = hex("1D FF"),
+                        bool startsUp = false)
         : trigger(rules.empty() ? Bytes() : std::move(resetTrigger))
     {
         sim::PrinterOptions options;
@@ -54,8 +56,21 @@ struct RestartRig
         printer->start();
         std::filesystem::create_directory(programFolder / "Logo");
         rig.window.logos().setProgramFolder(programFolder.path().string());
-        rig.connectTo(printer->tcpPort());
+        if (!startsUp)
+            rig.connectTo(printer->tcpPort());
         rig.pump.settled = [this] { return settled(); };
+    }
+
+    // The window's start-up; the operator picks Ethernet with the printer's
+    // address and port.
+    void startUp()
+    {
+        rig.chooser.steps.push_back([this] {
+            rig.defs.connection.sIPAddress = "127.0.0.1";
+            rig.defs.connection.lTcpPort = printer->tcpPort();
+            return CommMode::Ethernet;
+        });
+        rig.window.startUp();
     }
 
     bool settled()
@@ -237,6 +252,36 @@ void showARealBoxForAMoment(const std::function<void()> &whileOpen)
     box.exec();
 }
 
+// The lost-connection box is closed: one attempt, with its 5 s wait. A
+// printer that is back prints the next "Products" over the new connection,
+// which gets nothing else; one that stays away gets the attempt's box, whose
+// Cancel ends the program.
+void expectOneAttemptOnceTheBoxIsClosed(RestartRig &run, bool comesBack, const Bytes &products)
+{
+    if (!comesBack) {
+        run.printer->setRefusing(true);
+        // Real time until the refusal came, then the rest of the 5 s.
+        run.rig.pump.settled = [&run] { return run.rig.tcp.State() == SocketState::Error; };
+    }
+    const Milliseconds before = run.rig.clock.elapsed();
+    run.rig.link.letEventsRun();
+    EXPECT_GE(run.rig.clock.elapsed() - before, Milliseconds{5000});
+    if (comesBack) {
+        EXPECT_EQ(run.connections(), 2u);
+        EXPECT_FALSE(run.rig.link.lostConnection());
+        EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
+        EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>");
+        EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << run.rig.prompter.shown.back().text;
+    } else {
+        ASSERT_EQ(run.rig.prompter.shown.size(), 2u);
+        EXPECT_EQ(run.rig.prompter.shown[1], tcpFailureMessage(SocketState::Error))
+            << run.rig.prompter.shown[1].text;
+        EXPECT_EQ(run.rig.program.endCalls, 1) << "Cancel ends the program";
+        EXPECT_EQ(run.connections(), 1u);
+    }
+    EXPECT_FALSE(run.rig.busy.busy());
+}
+
 TEST(PrinterRestarts, AResetDuringTheDemosPaperStatusWaitEndsTheJobWithOneBoxThenOneAttemptConnects)
 {
     struct Printer
@@ -270,37 +315,15 @@ TEST(PrinterRestarts, AResetDuringTheDemosPaperStatusWaitEndsTheJobWithOneBoxThe
                   std::vector<Message>{connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain)});
         EXPECT_FALSE(run.rig.busy.busy());
 
-        // The job is over: one attempt, with its 5 s wait.
-        if (!printer.comesBack) {
-            run.printer->setRefusing(true);
-            // Real time until the refusal came, then the rest of the 5 s.
-            run.rig.pump.settled = [&run] { return run.rig.tcp.State() == SocketState::Error; };
-        }
-        const Milliseconds before = run.rig.clock.elapsed();
-        run.rig.link.letEventsRun();
-        EXPECT_GE(run.rig.clock.elapsed() - before, Milliseconds{5000});
-        if (printer.comesBack) {
-            EXPECT_EQ(run.connections(), 2u);
-            EXPECT_FALSE(run.rig.link.lostConnection());
-            EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
-            EXPECT_EQ(run.rig.prompter.shown.size(), 1u) << run.rig.prompter.shown.back().text;
-        } else {
-            ASSERT_EQ(run.rig.prompter.shown.size(), 2u);
-            EXPECT_EQ(run.rig.prompter.shown[1], tcpFailureMessage(SocketState::Error))
-                << run.rig.prompter.shown[1].text;
-            EXPECT_EQ(run.rig.program.endCalls, 1) << "Cancel ends the program";
-            EXPECT_EQ(run.connections(), 1u);
-        }
-        EXPECT_FALSE(run.rig.busy.busy());
+        // The job is over.
+        expectOneAttemptOnceTheBoxIsClosed(run, printer.comesBack, products);
     }
 }
 
-// "Download Two-Color Logos" (K360) on a printer that resets 60 ms after the
-// signature logo's select, while its chunks are being sent.
-TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesTheNewConnection)
+// "Download Two-Color Logos" of the K360 with a 4000-byte signature logo,
+// then "Products"; the job is to end on the loss. Returns the signature.
+Bytes prepareTwoColourLogosEndingOnLoss(RestartRig &run)
 {
-    const Bytes products = productsOfASteadyPrinter();
-    RestartRig run("on 1D 23 20 silent then after 60ms reset", hex("1D 23 20"));
     run.endsOnLoss = true;
     run.rig.defs.sModelName = "K360";
     run.rig.defs.bModelK360 = true;
@@ -311,14 +334,43 @@ TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesThe
     test::writeFile(run.programFolder / "Logo" / "signature_0.lgo", signature);
     test::writeFile(run.programFolder / "Logo" / "Zel Logo Mono65.bmp", test::BmpBuilder(40, 20, 1).bytes());
     EXPECT_EQ(attachTwoColourButtons(run.rig.window, "libKvBmp-not-needed.so"), 13);
-    ASSERT_EQ(attachReceiptButtons(run.rig.window), 3);
+    EXPECT_EQ(attachReceiptButtons(run.rig.window), 3);
+    return signature;
+}
+
+// "Download Two-Color Logos", erase confirmed: the job ends on the loss with
+// one box after the erase warning.
+void downloadEndingOnTheLossWithOneBox(RestartRig &run)
+{
     run.rig.prompter.answers = {MessageAnswer::Yes, MessageAnswer::Ok};
     run.click("cmdDownload2C");
-
     const std::optional<std::string> lost = run.rig.link.lostConnection();
     ASSERT_TRUE(lost);
     ASSERT_EQ(run.rig.prompter.shown.size(), 2u) << "the erase warning, then one box";
     EXPECT_EQ(run.rig.prompter.shown[1], connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain));
+}
+
+// The logo download ended on the loss with one box after the erase warning:
+// one attempt once it is over, and the new connection gets the next
+// "Products" alone.
+void expectOnlyTheNextClickOnTheNewConnection(RestartRig &run, const Bytes &products)
+{
+    run.rig.link.letEventsRun();
+    EXPECT_EQ(run.connections(), 2u) << "one attempt once the job is over";
+    EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
+    EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>")
+        << "the new connection got more than the next click's job";
+    EXPECT_EQ(run.rig.prompter.shown.size(), 2u) << run.rig.prompter.shown.back().text;
+}
+
+// "Download Two-Color Logos" (K360) on a printer that resets 60 ms after the
+// signature logo's select, while its chunks are being sent.
+TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesTheNewConnection)
+{
+    const Bytes products = productsOfASteadyPrinter();
+    RestartRig run("on 1D 23 20 silent then after 60ms reset", hex("1D 23 20"));
+    const Bytes signature = prepareTwoColourLogosEndingOnLoss(run);
+    ASSERT_NO_FATAL_FAILURE(downloadEndingOnTheLossWithOneBox(run));
     EXPECT_FALSE(run.rig.busy.busy());
     EXPECT_EQ(run.connections(), 1u) << "a connection inside the job";
     // The reset came while the chunks went: the first connection has part of the file.
@@ -327,12 +379,80 @@ TEST(PrinterRestarts, AResetInsideALogoDownloadEndsTheJobAndNoLogoByteReachesThe
     ASSERT_NE(select, Bytes::npos);
     EXPECT_LT(first.size() - select - 3, signature.size());
 
-    run.rig.link.letEventsRun();
-    EXPECT_EQ(run.connections(), 2u) << "one attempt once the job is over";
-    EXPECT_EQ(run.receivedFrom("CmdRect"), products) << "the next click prints";
-    EXPECT_EQ(run.printer->recording().receivedOn(2), products + "<end of job>")
-        << "the new connection got more than the next click's job";
-    EXPECT_EQ(run.rig.prompter.shown.size(), 2u) << run.rig.prompter.shown.back().text;
+    expectOnlyTheNextClickOnTheNewConnection(run, products);
+}
+
+// A printer that resets during start-up, in the firmware query or right
+// after the printer initialisation before it: one box, no connection while
+// it shows, then one attempt once it is closed. A printer that is back
+// prints the next click; one that stays away gets the attempt's box.
+TEST(PrinterRestarts, AResetDuringStartUpGivesOneBoxThenOneAttemptConnects)
+{
+    struct Reset
+    {
+        const char *name;
+        const char *rules;
+        const char *trigger;
+    };
+    const Reset resets[] = {
+        {"in the firmware query", "on 1D 49 40 A3 silent then after 100ms reset", "1D 49 40 A3"},
+        {"right after 1B 40", "on 1B 40 silent then after 20ms reset\non 1D 49 40 A3 silent", "1B 40"},
+    };
+    const Bytes products = productsOfASteadyPrinter();
+    ASSERT_GT(products.size(), 100u);
+    for (const Reset &reset : resets)
+        for (const bool comesBack : {true, false}) {
+            SCOPED_TRACE(std::string(reset.name) + (comesBack ? ", back" : ", away"));
+            RestartRig run(reset.rules, hex(reset.trigger), true);
+            run.endsOnLoss = true;
+            run.rig.prompter.answers = {MessageAnswer::Ok, MessageAnswer::Cancel};
+            std::size_t connectionsWhileTheBoxShows = 0;
+            run.rig.prompter.whileShown = [&](const Message &) {
+                if (run.rig.prompter.shown.size() == 1)
+                    showARealBoxForAMoment([&] { connectionsWhileTheBoxShows = run.connections(); });
+            };
+            run.startUp();
+
+            EXPECT_EQ(connectionsWhileTheBoxShows, 1u) << "a connection while the operator reads the box";
+            EXPECT_EQ(run.connections(), 1u);
+            const std::optional<std::string> lost = run.rig.link.lostConnection();
+            ASSERT_TRUE(lost);
+            EXPECT_EQ(run.rig.prompter.shown,
+                      std::vector<Message>{connectionLostMessage(*lost, AfterLoss::LinkConnectsAgain)});
+            EXPECT_FALSE(run.rig.busy.busy());
+
+            // A printer back from its restart no longer resets on these.
+            run.printer->setRules(sim::standardRules());
+            ASSERT_EQ(attachReceiptButtons(run.rig.window), 3);
+            expectOneAttemptOnceTheBoxIsClosed(run, comesBack, products);
+        }
+}
+
+// "Resend Image" (no busy guard) pressed while "Download Two-Color Logos"
+// sends the signature logo's chunks; the printer resets in Resend's pause.
+TEST(PrinterRestarts, AResendInsideALogosChunksMeetsTheResetAndTheLossIsToldOnce)
+{
+    const Bytes products = productsOfASteadyPrinter();
+    RestartRig run("on 1D 23 20 silent then after 300ms reset", hex("1D 23 20"));
+    const Bytes signature = prepareTwoColourLogosEndingOnLoss(run);
+    // Pressed as the chunks begin, it runs in the pause after the first chunk.
+    bool pressed = false;
+    run.rig.sent.beforeTransmit = [&](const Bytes &data) {
+        if (pressed || data != hex("1D 23 20"))
+            return;
+        pressed = true;
+        QTimer::singleShot(0, &run.rig.window, [&run] { run.click("btnTab2ResendImage"); });
+    };
+    ASSERT_NO_FATAL_FAILURE(downloadEndingOnTheLossWithOneBox(run));
+    EXPECT_EQ(run.connections(), 1u) << "a connection inside the job";
+    const Bytes first = run.printer->recording().receivedOn(1);
+    const std::size_t select = first.rfind(hex("1D 23 20"));
+    ASSERT_NE(select, Bytes::npos);
+    EXPECT_NE(first.find(hex("1F 49 0B 1F 49 06"), select), Bytes::npos) << "Resend ran inside the chunks";
+    EXPECT_LT(first.size() - select - 3 - 6, signature.size());
+    EXPECT_FALSE(run.rig.busy.busy());
+
+    expectOnlyTheNextClickOnTheNewConnection(run, products);
 }
 
 } // namespace

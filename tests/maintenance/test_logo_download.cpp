@@ -2,6 +2,7 @@
 // fakes in virtual time, with files in a temporary folder.
 #include "download_rig.h"
 #include "link/link_error.h"
+#include "shell/image_capture.h"
 #include "shell/logo_download.h"
 #include "shell/logo_file.h"
 
@@ -181,6 +182,52 @@ TEST(OpenLogo, SendsLogo29ThenFullBlocksAndTheLastBlockAsTail)
         EXPECT_EQ(rig.busy.depth, 0);
         EXPECT_TRUE(rig.prompter.shown.empty());
     }
+}
+
+// "Resend Image" (no busy guard) runs in the events openlogo lets run after
+// its first block; the printer resets in Resend's pause. Resend is told of
+// the loss; openlogo ends at its next block without a second box and
+// without a new connection, which would take the rest of the bitmap for
+// commands and text.
+TEST(OpenLogo, AResendInsideTheBlocksMeetsTheResetAndNothingConnectsInsideTheDownload)
+{
+    DownloadRig rig(CommMode::Ethernet);
+    const Bytes file = fileOfSize(3 * logoBitmapBlockSize + 1);
+    const std::string path = rig.write("Zel Logo Mono65.bmp", file);
+    std::optional<ConnectionLost> toldToResend;
+    rig.tcp.beforeTransmit = [&, first = true](const Bytes &data) mutable {
+        if (!first || data.size() != logoBitmapBlockSize)
+            return;
+        first = false;
+        rig.clock.after(0ms, [&] {
+            HourglassHold resendsBox(rig.busy);
+            rig.clock.after(100ms, [&] {
+                rig.tcp.lost = "The printer closed or reset the TCP connection.";
+                rig.link.ReconnectAfterReset();
+            });
+            try {
+                resendImage(rig.link);
+            } catch (const ConnectionLost &lost) {
+                toldToResend = lost;
+            }
+        });
+    };
+
+    try {
+        openlogo(rig.services, path);
+        FAIL() << "the download went on after the loss";
+    } catch (const ConnectionLost &lost) {
+        EXPECT_TRUE(lost.toldBefore()) << "a second box for one loss";
+    }
+    ASSERT_TRUE(toldToResend);
+    EXPECT_FALSE(toldToResend->toldBefore());
+    EXPECT_EQ(rig.clock.elapsed(), 100ms) << "Resend's pause ran on after the loss";
+    EXPECT_EQ(rig.tcp.callCount("InitComm"), 0) << "a connection inside the download";
+    EXPECT_EQ(rig.tcp.writes,
+              (std::vector<Bytes>{hex("1D 23 1D"), hex("1B"), file.substr(0, logoBitmapBlockSize),
+                                  hex("1F 49 0B"), hex("1F 49 06")}));
+    EXPECT_EQ(rig.window.events, (std::vector<std::string>{"show " + path, "unload"}));
+    EXPECT_EQ(rig.busy.depth, 0);
 }
 
 TEST(OpenLogo, AFileItCannotOpenGivesTheInternalErrorBox)

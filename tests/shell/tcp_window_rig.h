@@ -6,6 +6,8 @@
 #include "shell_rig.h"
 #include "support/loopback_pump.h"
 
+#include <functional>
+
 namespace zel::testing {
 
 // The TCP client as the link sees it, counting the bytes sent over the
@@ -16,6 +18,8 @@ public:
     explicit SentCountingTransport(Transport &client) : client_(client) {}
 
     std::size_t sentOverThisConnection() const { return sent_; }
+    // Sees each write before it goes, as the operator's moment to act.
+    std::function<void(const Bytes &)> beforeTransmit;
 
     void InitComm(const ConnectionSettings &settings) override
     {
@@ -26,6 +30,8 @@ public:
     void CloseComm() override { client_.CloseComm(); }
     void Transmit(const Bytes &data) override
     {
+        if (beforeTransmit)
+            beforeTransmit(data);
         client_.Transmit(data);
         sent_ += data.size();
     }

@@ -66,14 +66,15 @@ std::vector<Failure> failures()
          {"The connection to the printer was lost.\nThe serial device hung up or failed.\nUse Comm Setup to "
           "connect again.",
           "Printer Link Error", MessageIcon::Exclamation, MessageButtons::Ok}},
-        {"connection lost, the link connects again",
+        // The link, not the transport, knows whether an attempt follows: over
+        // USB none does.
+        {"connection lost, a transport that says the link connects again",
          [] {
              throw ConnectionLost("The printer closed or reset the TCP connection.",
                                   AfterLoss::LinkConnectsAgain);
          },
-         {"The connection to the printer was lost.\nThe printer closed or reset the TCP connection.\nThe "
-          "program "
-          "connects to the printer again when you close this box.",
+         {"The connection to the printer was lost.\nThe printer closed or reset the TCP connection.\nUse "
+          "Comm Setup to connect again.",
           "Printer Link Error", MessageIcon::Exclamation, MessageButtons::Ok}},
         {"link",
          [] { throw LinkError("The connection to the printer is closed."); },

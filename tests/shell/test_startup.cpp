@@ -1,4 +1,5 @@
 #include "link/link_error.h"
+#include "run_as_nobody.h"
 #include "shell/connection_editing.h"
 #include "shell_rig.h"
 #include "support/named_pipe.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +156,34 @@ TEST(StartUp, ASettingsFileThatIsANamedPipeGivesTheDefaultsAtOnceAndSavingShowsA
     EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "the pipe is left as it was";
 }
 
+// A settings file that is a dangling symbolic link: writing the defaults
+// would go through the link and make a file wherever it points.
+TEST(StartUp, ASettingsFileThatIsADanglingLinkIsNeitherReadNorWrittenThrough)
+{
+    ShellRig rig;
+    const QString folder = rig.configHome.path() + "/Zel/Demos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::filesystem::path link = (folder + "/K360Demo.ini").toStdString();
+    const std::filesystem::path target = rig.configHome.path().toStdString() + "/elsewhere.ini";
+    std::filesystem::create_symlink(target, link);
+    zel::ConnectionSettings opened;
+    rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.window.startUp();
+    EXPECT_EQ(opened.lBaudRate, 115200);
+    EXPECT_EQ(opened.lCommPort, 1);
+    EXPECT_TRUE(rig.prompter.shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(target)) << "the defaults were written through the link";
+
+    rig.prompter.answers = {zel::MessageAnswer::Ok};
+    zel::ConnectionEditing editing{rig.defs.connection, rig.store, rig.prompter, {}};
+    zel::saveEthernetPage(editing, rig.defs.connection);
+    ASSERT_EQ(rig.prompter.shown.size(), 1u);
+    EXPECT_EQ(rig.prompter.shown[0].text, "The settings could not be saved to\n" + link.string());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+}
+
 // What can stand at the lock path of the settings file, where a writer of
 // the file takes its lock, and what lets a call stuck on it go on.
 struct LockPathBlocker
@@ -185,6 +216,15 @@ TEST(StartUp, ALockPathThatIsNoRegularFileOrStaysHeldGivesTheDefaultsAtOnceAndSa
          },
          [](const std::filesystem::path &lock) { std::filesystem::remove(lock); },
          [](const std::filesystem::path &lock) { return std::filesystem::is_regular_file(lock); }},
+        {"a dangling symbolic link",
+         [](const std::filesystem::path &lock) {
+             std::filesystem::create_symlink(lock.parent_path() / "nowhere" / "K360Demo.ini.lock", lock);
+         },
+         [](const std::filesystem::path &lock) { std::filesystem::remove(lock); },
+         [](const std::filesystem::path &lock) {
+             return std::filesystem::is_symlink(std::filesystem::symlink_status(lock)) &&
+                    !std::filesystem::exists(lock);
+         }},
     };
     for (const LockPathBlocker &blocker : blockers) {
         SCOPED_TRACE(blocker.name);
@@ -228,6 +268,87 @@ TEST(StartUp, ALockPathThatIsNoRegularFileOrStaysHeldGivesTheDefaultsAtOnceAndSa
         EXPECT_FALSE(QFile::exists(settingsFile));
         heldElsewhere.reset();
     }
+}
+
+// A stored setting of every key, none of them a default.
+constexpr const char *completeSettings = "[Communications]\n"
+                                         "StopBits=2\nParity=Even\nDataBits=7\nCommPort=3\n"
+                                         "BaudRate=9600\nHandShaking=None\nIPAddress=10.1.2.3\nPort=9100\n";
+
+void expectTheCompleteSettings(const zel::ConnectionSettings &opened)
+{
+    EXPECT_EQ(opened.lCommPort, 3);
+    EXPECT_EQ(opened.lBaudRate, 9600);
+    EXPECT_EQ(opened.sParity, "e");
+    EXPECT_EQ(opened.lDataBits, 7);
+    EXPECT_EQ(opened.dStopBits, 2.0);
+    EXPECT_EQ(opened.lHandshake, 0);
+    EXPECT_EQ(opened.sIPAddress, "10.1.2.3");
+    EXPECT_EQ(opened.lTcpPort, 9100);
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Start-up writes nothing to a complete file, so a lock that another holds
+// (another copy of the program saving) does not keep it from reading it.
+TEST(StartUp, ACompleteSettingsFileIsReadAndKeptWhileAnotherHoldsItsLock)
+{
+    ShellRig rig;
+    const QString folder = rig.configHome.path() + "/Zel/Demos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString settingsFile = folder + "/K360Demo.ini";
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(completeSettings);
+    }
+    QLockFile heldElsewhere(settingsFile + ".lock");
+    ASSERT_TRUE(heldElsewhere.tryLock(0));
+    zel::ConnectionSettings opened;
+    rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.window.startUp();
+    expectTheCompleteSettings(opened);
+    EXPECT_EQ(contentsOf(settingsFile), QByteArray(completeSettings));
+    EXPECT_TRUE(rig.prompter.shown.empty());
+}
+
+// A lock that cannot be made at all (a folder without write rights) holds
+// nothing up: what is stored is read, and the defaults due are used without
+// being written.
+TEST(StartUp, ASettingsFolderWithoutWriteRightsIsReadAsItStands)
+{
+    if (::geteuid() == 0) {
+        runAgainAsNobody();
+        return;
+    }
+    ShellRig rig;
+    const QString folder = rig.configHome.path() + "/Zel/Demos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString settingsFile = folder + "/K360Demo.ini";
+    const QByteArray stored = "[Communications]\nBaudRate=9600\nPort=9100\n";
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    zel::ConnectionSettings opened;
+    rig.serial.onInitComm = [&](const zel::ConnectionSettings &settings) { opened = settings; };
+    rig.chooser.pick(CommMode::SerialOnly);
+    rig.window.startUp();
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    EXPECT_EQ(opened.lBaudRate, 9600);
+    EXPECT_EQ(opened.lTcpPort, 9100);
+    EXPECT_EQ(opened.lCommPort, 1);
+    EXPECT_EQ(opened.lDataBits, 8);
+    EXPECT_EQ(contentsOf(settingsFile), stored);
+    EXPECT_FALSE(QFile::exists(settingsFile + ".lock"));
+    EXPECT_TRUE(rig.prompter.shown.empty());
 }
 
 TEST(StartUp, CancelInAFailureBoxEndsTheProgramWithNothingSent)
@@ -287,6 +408,44 @@ TEST(CommSetup, ReopensTheLinkOfTheNewlyChosenMode)
     EXPECT_EQ(rig.defs.iCommMode, CommMode::SerialOnly);
     EXPECT_EQ(rig.serial.callCount("InitComm"), 1);
     EXPECT_EQ(rig.chooser.shownCount, 2);
+}
+
+// An erase whose acknowledgement comes 3 s late; Comm Setup pressed 1 s into
+// the wait, where the operator would take 2.5 s over the dialog.
+TEST(CommSetup, IsRefusedWhileAJobWaitsForItsAnswerSoTheEraseCompletes)
+{
+    for (const CommMode mode : {CommMode::SerialOnly, CommMode::Ethernet}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ShellRig rig;
+        rig.defs.iCommMode = mode;
+        rig.defs.sModelName = "K360";
+        rig.defs.iEraseWaitCount = 5;
+        zel::testing::FakeTransport &printer = mode == CommMode::Ethernet ? rig.tcp : rig.serial;
+        printer.answer(hex("1D 40 31"), hex("00"), Milliseconds{3000});
+        rig.chooser.steps.push_back([&rig, mode] {
+            rig.clock.advance(Milliseconds{2500});
+            return mode;
+        });
+        rig.clock.after(Milliseconds{1000},
+                        [&rig] { rig.window.findChild<QPushButton *>("CmdComm")->click(); });
+        rig.prompter.answers = {zel::MessageAnswer::Yes};
+        rig.window.findChild<QPushButton *>("cmdEraseFlash")->click();
+
+        EXPECT_EQ(rig.chooser.shownCount, 0) << "Comm Setup ran inside the erase";
+        EXPECT_EQ(printer.callCount("InitComm"), 0);
+        EXPECT_EQ(printer.writes, (std::vector<Bytes>{hex("1D 40 31"), hex("1D 22 31")}));
+        ASSERT_EQ(rig.prompter.shown.size(), 1u) << rig.prompter.shown.back().text;
+        EXPECT_EQ(rig.prompter.shown[0].title, "Warning!");
+        EXPECT_EQ(rig.clock.elapsed(), Milliseconds{3000});
+        EXPECT_FALSE(rig.busy.busy());
+
+        // Once the job is over, Comm Setup works again.
+        rig.chooser.steps.clear();
+        rig.chooser.pick(mode);
+        rig.window.findChild<QPushButton *>("CmdComm")->click();
+        EXPECT_EQ(rig.chooser.shownCount, 1);
+        EXPECT_EQ(printer.callCount("InitComm"), 1);
+    }
 }
 
 bool hourglassShows()

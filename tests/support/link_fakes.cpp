@@ -39,7 +39,8 @@ CommMode ScriptedCommModeChooser::chooseCommMode()
 
 void FakeBusyPointer::showHourglass()
 {
-    ++depth;
+    if (depth++ == 0)
+        ++spells;
     changes.push_back(true);
 }
 

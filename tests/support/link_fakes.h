@@ -69,11 +69,13 @@ class FakeBusyPointer final : public BusyPointer
 {
 public:
     int depth = 0;
+    std::uint64_t spells = 0;
     std::vector<bool> changes; // true for each hourglass, false for each arrow
 
     void showHourglass() override;
     void showArrow() override;
     bool busy() const override { return depth > 0; }
+    std::uint64_t spell() const override { return spells; }
 };
 
 } // namespace zel::testing
