@@ -18,9 +18,13 @@ fail() {
 
 face=$(FONTCONFIG_FILE="$configuration" fc-match -f '%{file}' "DejaVu Serif")
 mkdir "$work/fonts" "$work/cache"
+# Numbered, since fontconfig's listing takes two names that differ only in
+# case for one.
+number=0
 for suffix in ttf TTF ttc TTC otf OTF otc OTC t1 T1 pfa PFA pfb PFB pcf PCF pcf.gz pcf.Z bdf BDF pfr PFR \
   woff woff2 dfont fon fnt; do
-  cp "$face" "$work/fonts/Foreign.$suffix"
+  number=$((number + 1))
+  cp "$face" "$work/fonts/Foreign$number.$suffix"
 done
 read=$(fc-scan --format '%{file}\n' "$work/fonts" | wc -l)
 [ "$read" -eq "$(ls "$work/fonts" | wc -l)" ] || fail "fontconfig reads only $read of the foreign files"
