@@ -32,6 +32,8 @@ std::error_code ImageFolder::prepare() const
     std::error_code error;
     if (fs::is_directory(folder_, error))
         return {};
+    if (fs::exists(fs::symlink_status(folder_, error)))
+        return std::make_error_code(std::errc::not_a_directory);
     if (folder_.has_parent_path()) {
         fs::create_directories(folder_.parent_path(), error);
         if (error)
@@ -42,6 +44,12 @@ std::error_code ImageFolder::prepare() const
         return {errno, std::generic_category()};
     ::chmod(folder_.c_str(), 0700);
     return {};
+}
+
+std::string ImageFolder::nameInErrorLine(const fs::path &file) const
+{
+    std::error_code error;
+    return fs::is_directory(folder_, error) ? file.filename().string() : folder_.string();
 }
 
 std::error_code ImageFolder::stage(StagedFile &staged, const fs::path &file) const

@@ -60,8 +60,14 @@ public:
     std::filesystem::path sideImageFile(int number) const { return folder_ / sideImageFileName(number); }
     std::filesystem::path testImageFile() const { return folder_ / testImageFileName; }
 
-    // Creates the folder, owner-only, when it is not there.
+    // Creates the folder, owner-only, when it is not there; fails with "not a
+    // directory" when something else is there under its name.
     std::error_code prepare() const;
+
+    // How an error line names a file of the folder that could not be written:
+    // by the file's name, or by the folder's whole path when the folder is not
+    // there as a folder, since then the folder is what the user must mend.
+    std::string nameInErrorLine(const std::filesystem::path &file) const;
 
     // Starts a file of the folder, creating the folder when needed.
     std::error_code stage(StagedFile &staged, const std::filesystem::path &file) const;

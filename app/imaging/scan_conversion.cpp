@@ -14,10 +14,11 @@ constexpr std::uint32_t firstOffsetPosition = 4;
 constexpr std::uint64_t bandBytes = 1 << 20;
 
 void reportFileAccess(StatusList &status, std::string_view module, std::string_view procedure,
-                      const std::filesystem::path &file, const std::error_code &error)
+                      const ImageFolder &folder, const std::filesystem::path &file,
+                      const std::error_code &error)
 {
     ShowError(status, module, procedure, errorFileAccess,
-              "Path/File access error (" + file.filename().string() + ": " + error.message() + ")");
+              "Path/File access error (" + folder.nameInErrorLine(file) + ": " + error.message() + ")");
 }
 
 std::optional<std::string> readScanFile(const ImageFolder &folder, StatusList &status,
@@ -164,7 +165,7 @@ bool WriteScanFile(const ImageFolder &folder, std::string_view buffer, StatusLis
     std::error_code error;
     const FileWrite write = writeInBands(folder, folder.scanFile(), nextBand, betweenBands, error);
     if (write == FileWrite::Failed)
-        reportFileAccess(status, "BMPCreate", "WriteScanFile", folder.scanFile(), error);
+        reportFileAccess(status, "BMPCreate", "WriteScanFile", folder, folder.scanFile(), error);
     return write == FileWrite::Written;
 }
 
@@ -189,7 +190,7 @@ ConversionResult convertScan(std::string_view file, const ImageFolder &folder, S
             stopped = true;
             return false;
         case FileWrite::Failed:
-            reportFileAccess(status, "modTiff!", "TiffToBmp", side, error);
+            reportFileAccess(status, "modTiff!", "TiffToBmp", folder, side, error);
             return false;
         case FileWrite::Written:
             break;
@@ -233,7 +234,7 @@ ConversionResult TestInvert(const ImageFolder &folder, StatusList &status)
             std::error_code error;
             if (writeGreyBitmap(folder, folder.testImageFile(), image, RowOrder::UpsideDown, {}, error) !=
                 FileWrite::Written) {
-                reportFileAccess(status, readerModule, "SaveMyBMP", folder.testImageFile(), error);
+                reportFileAccess(status, readerModule, "SaveMyBMP", folder, folder.testImageFile(), error);
                 return false;
             }
             result.showImage = true;

@@ -51,8 +51,8 @@ Message usbUnavailableMessage(const LinkUnavailable &why)
     else if (why.registryUnreadable)
         advice = "Make the registry folder and its files readable again, ";
     else
-        advice = "Register it with the registration tool, giving the absolute path of its library:\n"
-                 "zel-regsvr /path/to/libZelUsb.so\n";
+        advice = "Register it with the registration tool, giving the absolute path of its library:\n" +
+                 why.registration + "\n";
     return {"The USB port control could not be created: " + why.reason + ".\n" + advice +
                 "then start the program again.",
             "USB Control Not Available", MessageIcon::Exclamation, MessageButtons::Ok};

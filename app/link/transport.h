@@ -21,6 +21,7 @@ struct LinkUnavailable
     bool registryUnreadable = false;
     std::string malformedHive; // the hive file with a line that cannot be parsed,
     int malformedLine = 0;     // and that line, when that is why
+    std::string registration;  // the command line that registers the control
 };
 
 class Transport

@@ -7,7 +7,9 @@
 #include "link_error.h"
 #include "registry/registry.h"
 #include "type_library.h"
+#include "usb_registration.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace zel {
@@ -145,6 +147,7 @@ std::optional<LinkUnavailable> UsbDispatchControl::unavailable() const
     }
     if (!creationDetail_.empty())
         why.reason += " (" + creationDetail_ + ")";
+    why.registration = usbRegistrationCommand(QCoreApplication::applicationDirPath().toStdString());
     return why;
 }
 

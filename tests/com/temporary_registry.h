@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace zel::test {
 
@@ -64,6 +66,16 @@ inline ProcessResult runProcess(const std::string &commandLine)
     const int status = ::pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// The words of a shell command line, as the shell splits them.
+inline std::vector<std::string> shellWords(const std::string &commandLine)
+{
+    std::vector<std::string> words;
+    std::istringstream lines(runProcess("printf '%s\\n' " + commandLine).output);
+    for (std::string word; std::getline(lines, word);)
+        words.push_back(word);
+    return words;
 }
 
 } // namespace zel::test

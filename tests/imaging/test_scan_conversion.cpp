@@ -551,14 +551,14 @@ TEST_F(Conversion, MissingOrUnwritableFilesAreReported)
     EXPECT_EQ(status.lines, (Lines{"Internal Error", "ProcessTIFFFile In modTiff",
                                    "Error:  53, File not found (temp.TIF)"}));
 
+    // A file in the folder's place: the line names the folder, for the user to mend.
     status.lines.clear();
     zel::test::writeFile(temporary.path() / "blocked", "a file where the folder should be");
     const ImageFolder blocked(temporary.path() / "blocked");
     EXPECT_FALSE(WriteScanFile(blocked, "MM", status));
-    ASSERT_EQ(status.lines.size(), 3u);
-    EXPECT_EQ(status.lines[1], "WriteScanFile In BMPCreate");
-    EXPECT_EQ(status.lines[2].rfind("Error:  75, Path/File access error (temp.TIF: ", 0), 0u)
-        << status.lines[2];
+    EXPECT_EQ(status.lines, (Lines{"Internal Error", "WriteScanFile In BMPCreate",
+                                   "Error:  75, Path/File access error (" + blocked.path().string() +
+                                       ": Not a directory)"}));
 }
 
 TEST(SampleCheck, TheDemosPrinterSendsTwoSidesAndTheMicrLine)

@@ -1,11 +1,18 @@
 // A scan view without a window, for the tests of the scan sequence: keeps
-// what the scan shows and, given a virtual clock, when it showed it.
+// what the scan shows and, given a virtual clock, when it showed it. It also
+// tells a test the port the scan's image server listens on, as the scan
+// lists it: a server given port 0 takes a free one as it starts listening,
+// so a virtual printer told that port pushes its image to this scan and no
+// other program can have taken the port in between.
 #pragma once
 
 #include "imaging/scan_sequence.h"
 #include "support/virtual_time.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +27,9 @@ public:
     {
         status_.add(line);
         note(line);
+        constexpr std::string_view listening = "Server started, listening on ";
+        if (serverListens && line.starts_with(listening))
+            serverListens(static_cast<std::uint16_t>(std::stoul(line.substr(listening.size()))));
     }
     void replaceLine(const std::string &old, const std::string &line) override
     {
@@ -59,6 +69,8 @@ public:
     bool otherSideEnabled = false;
     int mainButtonEnabled = 0;
     std::vector<std::pair<Milliseconds, std::string>> timeline;
+    // Called with the image server's port when the scan lists that it listens.
+    std::function<void(std::uint16_t port)> serverListens;
 
 private:
     void note(const std::string &what)

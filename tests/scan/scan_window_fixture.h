@@ -26,7 +26,4 @@ inline QPushButton *windowButton(const fServer &window, const char *name)
     return found;
 }
 
-// A free port on loopback for the image server, known before it listens.
-std::uint16_t freeLoopbackPort();
-
 } // namespace zel::imaging::testing

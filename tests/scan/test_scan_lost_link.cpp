@@ -90,10 +90,9 @@ struct LostScanRig
     zel::testing::FakeTransport usb;
     PrinterLink link{iCommMode, settings, services.services(), LinkTransports{serial, tcp, usb}};
     zel::test::TempFolder temporary;
-    const std::uint16_t imagePort = testing::freeLoopbackPort();
     testing::RecordingScanView view;
     ScanSequence sequence{ScanSetup{link, ImageFolder(temporary.path() / "data"), nullptr,
-                                    ImageServerLimits{imagePort}, ScanTimings{25000, 1}},
+                                    ImageServerLimits{0}, ScanTimings{25000, 1}},
                           view};
 };
 
@@ -130,9 +129,11 @@ TEST_P(ScanLostLink, EndsTheScanAtOnceAndTheNextScanWorksAfterCommSetup)
     page.pixels = imaging::testing::patternPixels(16, 8, 1);
     builder.page(page);
     scan.image = builder.build();
-    scan.imagePort = rig.imagePort;
     rig.printer.setRules({});
-    rig.printer.setScan(scan);
+    rig.view.serverListens = [&](std::uint16_t port) {
+        scan.imagePort = port;
+        rig.printer.setScan(scan);
+    };
     if (leaving.mode == CommMode::SerialWithEthernet)
         rig.printer.reopenSerial();
     rig.commSetup(leaving.mode);

@@ -44,9 +44,9 @@ Bytes checkOfSize(std::size_t size)
     return file;
 }
 
-ScanSetup scanSetup(PrinterLink &link, const zel::test::TempFolder &temporary, std::uint16_t imagePort = 0)
+ScanSetup scanSetup(PrinterLink &link, const zel::test::TempFolder &temporary)
 {
-    return ScanSetup{link, ImageFolder(temporary.path() / "data"), nullptr, ImageServerLimits{imagePort},
+    return ScanSetup{link, ImageFolder(temporary.path() / "data"), nullptr, ImageServerLimits{0},
                      ScanTimings{25000, 1}};
 }
 
@@ -162,22 +162,22 @@ TEST_F(ScanOverSerial, FrontFeedStatusComesOverTheSerialPortAndTheImageOverTheSe
     ASSERT_TRUE(services.prompter.shown.empty());
     printer->clearRecording();
 
-    const std::uint16_t imagePort = testing::freeLoopbackPort();
     sim::ScanScript scan;
     scan.image = checkOfSize(640000);
-    scan.imagePort = imagePort;
     scan.chunkSize = 8192;
-    printer->setScan(scan);
-
     testing::RecordingScanView view;
-    ScanSequence sequence(scanSetup(link, temporary, imagePort), view);
+    view.serverListens = [&](std::uint16_t port) {
+        scan.imagePort = port;
+        printer->setScan(scan);
+    };
+    ScanSequence sequence(scanSetup(link, temporary), view);
     EXPECT_EQ(sequence.run(ScanSource::Front, ScanSides::Face), ScanSequence::End::Displayed);
 
     EXPECT_EQ(printer->received(), hex("1D B1 01 00 1D B3 00 07 00 1D B8 01 02 02 1D BA 02"));
     for (const sim::RecordedWrite &write : printer->recording().received)
         EXPECT_EQ(write.link, sim::LinkKind::PseudoTerminal) << toHex(write.bytes);
     EXPECT_EQ(view.lines(),
-              (Lines{"Scanning...", "Server started, listening on " + std::to_string(imagePort),
+              (Lines{"Scanning...", "Server started, listening on " + std::to_string(scan.imagePort),
                      "Command Status: 0", "Image Status: 0", "Ethernet Complete", "Image Display Complete"}));
     EXPECT_TRUE(zel::test::readFile(ImageFolder(temporary.path() / "data").scanFile()) == scan.image);
     EXPECT_EQ(view.micr, "");

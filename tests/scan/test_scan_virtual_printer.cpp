@@ -51,7 +51,6 @@ protected:
     static void SetUpTestSuite()
     {
         shared = new Shared;
-        shared->imagePort = testing::freeLoopbackPort();
         sim::PrinterOptions options;
         options.rules = {};
         options.stopAfter = 300s;
@@ -70,19 +69,25 @@ protected:
     ScanAgainstVirtualPrinter() { shared->printer->clearRecording(); }
 
     ScanSequence::End scan(ScanSource source, ScanSides sides) { return sequence.run(source, sides); }
+    // The printer's scan, its image pushed to the port the image server takes.
+    void setScan(sim::ScanScript scan)
+    {
+        shared->printer->setScan(scan);
+        view.serverListens = [this, scan](std::uint16_t port) mutable {
+            imagePort = port;
+            scan.imagePort = port;
+            shared->printer->setScan(scan);
+        };
+    }
     sim::ScanScript script() const
     {
         sim::ScanScript scan;
         scan.image = twoSidedCheck();
-        scan.imagePort = shared->imagePort;
         scan.chunkSize = 1000;
         return scan;
     }
     Bytes scanFile() const { return zel::test::readFile(images.scanFile()); }
-    std::string serverLine() const
-    {
-        return "Server started, listening on " + std::to_string(shared->imagePort);
-    }
+    std::string serverLine() const { return "Server started, listening on " + std::to_string(imagePort); }
 
     struct Shared
     {
@@ -94,22 +99,21 @@ protected:
         TcpClient tcp{services.clock, services.pump, services.prompter};
         PrinterLink link{mode, settings, services.services(), LinkTransports{serial, tcp, usb}};
         std::unique_ptr<sim::VirtualPrinter> printer;
-        std::uint16_t imagePort = 0;
     };
     static inline Shared *shared = nullptr;
 
     zel::test::TempFolder temporary;
     const ImageFolder images{temporary.path() / "data"};
     testing::RecordingScanView view;
+    std::uint16_t imagePort = 0;
     ScanSequence sequence{
-        ScanSetup{shared->link, images, nullptr, ImageServerLimits{shared->imagePort}, ScanTimings{25000, 1}},
-        view};
+        ScanSetup{shared->link, images, nullptr, ImageServerLimits{0}, ScanTimings{25000, 1}}, view};
 };
 
 TEST_F(ScanAgainstVirtualPrinter, SlipTableFaceScanShowsTheCheckAndItsMicrLine)
 {
     const sim::ScanScript scan = script();
-    shared->printer->setScan(scan);
+    setScan(scan);
     EXPECT_EQ(this->scan(ScanSource::SlipTable, ScanSides::Face), ScanSequence::End::Displayed);
 
     EXPECT_EQ(shared->printer->received(), hex("1D B1 01 00 1D B3 00 07 00 1D B8 01 01 01"));
@@ -136,7 +140,7 @@ TEST_F(ScanAgainstVirtualPrinter, FrontFeedBothSidesAsksForTheImageWithoutMicrTe
 {
     sim::ScanScript scan = script();
     scan.imageStatus = 0x01;
-    shared->printer->setScan(scan);
+    setScan(scan);
     EXPECT_EQ(this->scan(ScanSource::Front, ScanSides::Both), ScanSequence::End::Displayed);
 
     EXPECT_EQ(shared->printer->received(), hex("1D B1 01 00 1D B3 00 07 00 1D B8 01 02 00 1D BA 02"));
@@ -158,7 +162,7 @@ TEST_F(ScanAgainstVirtualPrinter, AResetImageConnectionIsListedAndThePrinterClea
         scan.image = Bytes(4 << 20, 'x');
         scan.chunkSize = 0;
         scan.resetImageAfter = resetAfter;
-        shared->printer->setScan(scan);
+        setScan(scan);
         EXPECT_EQ(this->scan(ScanSource::Front, ScanSides::Face), ScanSequence::End::Failed);
 
         std::vector<std::string> lines = view.lines();

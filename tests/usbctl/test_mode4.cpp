@@ -199,11 +199,28 @@ int lastLineOf(const std::filesystem::path &hive)
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The advice to register names the tool and the library this build made, as
+// a command line that registers the control when typed.
+void expectRegistrationCommandThatWorks(const std::string &text)
+{
+    const std::string advice =
+        "\nRegister it with the registration tool, giving the absolute path of its library:\n";
+    const std::string end = "\nthen start the program again.";
+    const std::size_t start = text.find(advice);
+    ASSERT_NE(start, std::string::npos) << text;
+    ASSERT_TRUE(text.ends_with(end)) << text;
+    const std::string command =
+        text.substr(start + advice.size(), text.size() - end.size() - start - advice.size());
+    EXPECT_EQ(zel::test::shellWords(command), (std::vector<std::string>{ZEL_REGSVR, ZEL_USB_LIBRARY}));
+    const auto registered = zel::test::runProcess(command);
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    EXPECT_NE(UsbDispatchControl::createByClassId()->dispatch(), nullptr) << "registered by " << command;
+}
+
 TEST(Mode4, WithoutAControlUsbModeSaysWhyOnceThenGivesItsFailureBox)
 {
-    const std::string registerAgain =
-        "\nRegister it with the registration tool, giving the absolute path of its "
-        "library:\nzel-regsvr /path/to/libZelUsb.so\nthen start the program again.";
+    // Checked by running the command the box names.
+    const std::string registerAgain = "(the registration command)";
     const struct
     {
         UsbRegistration registration;
@@ -242,7 +259,10 @@ TEST(Mode4, WithoutAControlUsbModeSaysWhyOnceThenGivesItsFailureBox)
             advice =
                 "\nMend or remove line " + line + " of " + hive.string() + ", then start the program again.";
         }
-        EXPECT_TRUE(why.text.ends_with(advice)) << why.text;
+        if (advice == registerAgain)
+            expectRegistrationCommandThatWorks(why.text);
+        else
+            EXPECT_TRUE(why.text.ends_with(advice)) << why.text;
         EXPECT_EQ(why.buttons, MessageButtons::Ok);
         EXPECT_EQ(rig.prompter.shown[1], usbFailureMessage());
         EXPECT_EQ(rig.prompter.shown[2], usbFailureMessage()) << "the reason is not shown again";

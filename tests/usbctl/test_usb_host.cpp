@@ -2,11 +2,14 @@
 #include "link/com_host.h"
 #include "link/link_error.h"
 #include "link/usb_dispatch_control.h"
+#include "link/usb_registration.h"
 #include "link/usb_transport.h"
 #include "link_fakes.h"
 #include "registry/registry.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <fstream>
 #include <thread>
 
 using namespace zel::com;
@@ -152,4 +155,39 @@ TEST_F(UsbHost, EventsAndBoxesFromOtherThreadsRunOnTheWindowThread)
         usb1->setPortOpen(false);
     }
     leaveApartment();
+}
+
+// Installed, the registration tool and the control sit beside the program;
+// otherwise the command names them where this build made them. Either way the
+// shell reads each path as one word.
+TEST(UsbRegistrationCommand, NamesTheFilesBesideAnInstalledProgramElseWhereTheBuildPutThem)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir top;
+    const fs::path folder = top.path().toStdString();
+    const std::vector<std::string> built{ZEL_REGSVR, ZEL_USB_LIBRARY};
+    const struct
+    {
+        fs::path program;   // the program's folder
+        bool tool, library; // what is in it
+        bool beside;        // named there
+    } cases[] = {
+        {"", false, false, false},
+        {folder / "build", false, false, false},
+        {folder / "tool only", true, false, false},
+        {folder / "installed", true, true, true},
+        {folder / "it's $HOME's \"demo\"", true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        if (!c.program.empty())
+            fs::create_directories(c.program);
+        if (c.tool)
+            std::ofstream(c.program / "zel-regsvr") << "tool";
+        if (c.library)
+            std::ofstream(c.program / "libZelUsb.so") << "library";
+        const std::vector<std::string> beside{(c.program / "zel-regsvr").string(),
+                                              (c.program / "libZelUsb.so").string()};
+        EXPECT_EQ(shellWords(zel::usbRegistrationCommand(c.program)), c.beside ? beside : built);
+    }
 }
