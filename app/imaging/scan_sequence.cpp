@@ -79,9 +79,12 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
     }
     if (const std::optional<End> stopped = startScan(mode, source, sides))
         return *stopped;
+    const TimePoint replyTimeEnds = clock().now() + Milliseconds{setup_.timings.statusReplyMs};
     const bool replied = waitForStatusReply(mode);
-    if (cancelled_)
+    if (cancelled_) {
+        leaveLateReplyToLink(mode, replyTimeEnds);
         return End::Cancelled;
+    }
     if (!replied)
         return recover(mode, scanText::timeOut);
     const StatusReply status = readStatusReply(mode);
@@ -109,12 +112,9 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
 std::optional<ScanSequence::End> ScanSequence::startScan(CommMode mode, ScanSource source, ScanSides sides)
 {
     PrinterLink &link = setup_.link;
-    if (link.restOfTransferOwed()) {
-        view_.add(scanText::restOfStoppedImage);
-        link.awaitRestOfTransfer([this] { return cancelled_; });
-        if (cancelled_)
-            return End::Cancelled;
-    }
+    awaitStoppedScan(mode);
+    if (cancelled_)
+        return End::Cancelled;
     link.PurgeInComm();
     if (imagesOverNetwork(mode)) {
         if (const std::optional<RunTimeError> failure = server_.StartImageServer(link.settings().sIPAddress))
@@ -138,6 +138,59 @@ ScanSequence::End ScanSequence::display(const ConversionResult &result, CommMode
         return End::Cancelled;
     giveButtonsBack(mode);
     return End::Displayed;
+}
+
+void ScanSequence::awaitStoppedScan(CommMode mode)
+{
+    PrinterLink &link = setup_.link;
+    if (link.lateReplyOwed()) {
+        view_.add(scanText::stoppedScanReply);
+        link.awaitRestOfTransfer([&] { return cancelled_ || !link.lateReplyOwed(); });
+    }
+    const bool connectionOwed = imagesOverNetwork(mode) && link.transferElsewhereOwed();
+    if (cancelled_ || !(link.restOfTransferOwed() || connectionOwed))
+        return;
+    view_.add(scanText::restOfStoppedImage);
+    link.awaitRestOfTransfer([this] { return cancelled_; });
+    if (connectionOwed && !cancelled_)
+        takeStoppedImageConnection();
+}
+
+void ScanSequence::takeStoppedImageConnection()
+{
+    PrinterLink &link = setup_.link;
+    // A server of its own, so the stopped scan's image is neither listed nor
+    // kept; it closes before this scan's own server listens.
+    StatusLines unlisted;
+    ImageServer stopped(unlisted, server_.limits());
+    if (!stopped.StartImageServer(link.settings().sIPAddress)) {
+        OneShotTimer timer(clock(), std::int32_t(link.transferElsewhereRemaining().count()));
+        timer.setEnabled(true);
+        std::uint64_t lastActivity = stopped.activity();
+        waitFor(timer, [&] {
+            if (stopped.activity() != lastActivity) {
+                // Once it has come, it ends as any transfer does.
+                lastActivity = stopped.activity();
+                timer.setEnabled(false);
+                timer.setInterval(std::int32_t(server_.limits().idle.count()));
+                timer.setEnabled(true);
+            }
+            return stopped.transferEnded();
+        });
+    }
+    if (!cancelled_)
+        link.forgetTransferElsewhere();
+}
+
+void ScanSequence::leaveLateReplyToLink(CommMode mode, TimePoint replyTimeEnds)
+{
+    const bool connectionCame = server_.acceptedConnection();
+    const auto left = std::chrono::ceil<Milliseconds>(replyTimeEnds - clock().now());
+    setup_.link.dropLateReply(statusReplyLength(mode), std::int32_t(left.count()),
+                              std::int32_t(server_.limits().idle.count()),
+                              [mode, connectionCame](const Bytes &reply) {
+                                  return restAfterStoppedReply(reply, mode, connectionCame);
+                              });
 }
 
 bool ScanSequence::waitForStatusReply(CommMode mode)
@@ -201,6 +254,8 @@ std::optional<Bytes> ScanSequence::receiveImage(CommMode mode, std::optional<std
     // link of every later answer.
     if (cancelled_ && mode == CommMode::Usb)
         setup_.link.dropRestOfTransfer(*announcedLength - usbImage.size(), idle.Interval());
+    else if (cancelled_ && !server_.acceptedConnection())
+        setup_.link.dropTransferElsewhere(std::int32_t(idle.remaining().count()));
     if (!ended || cancelled_)
         return std::nullopt;
     if (mode == CommMode::Usb)
