@@ -773,6 +773,12 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         LatePrinter printer(c.mode == CommMode::Usb ? rig->usb : rig->tcp, rig->clock, c.mode,
                             {uniformCheck(char(200)), uniformCheck(char(20))}, micrLine, limits.port);
         printer.dropsOnClear = c.dropsOnClear;
+        // A box is answered, so every case runs to its end; none may show.
+        std::string boxes;
+        rig->prompter.whileShown = [&](const Message &box) {
+            boxes += box.text + "|";
+            rig->prompter.answers.push_back(MessageAnswer::Ok);
+        };
         ScanWindowOpener *opener =
             attachScanWindow(rig->window, ImageFolder(temporary.path() / "data"), temporary.path(), limits);
         slips::MicrButtons *micr = slips::attachMicrButtons(rig->window);
@@ -837,7 +843,7 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         EXPECT_LE(*next, scanStart + replyTime + (c.dropsOnClear ? Milliseconds{0} : idleTime))
             << "the next use waited too long";
         EXPECT_FALSE(invalidStatusListed());
-        EXPECT_TRUE(rig->prompter.shown.empty()) << rig->prompter.shown.front().text;
+        EXPECT_EQ(boxes, "");
         if (opener->window())
             opener->window()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
