@@ -607,6 +607,59 @@ TEST_F(ScanOverUsb, DuringTheRestOfAStoppedImageAStopSendsAtOnceAndANewScanWaits
     EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 20);
 }
 
+// A scan started while a stopped scan's reply may still come waits for it
+// and says so; Clear Printer or the window's close end that wait at once,
+// before any command of the scan is sent. Over Ethernet a good late reply
+// is followed by a wait for its image connection, which they end too.
+TEST(ScanAfterAStopBeforeTheReply, WaitsAndSaysSoUntilClearPrinterOrTheCloseEndsTheWait)
+{
+    struct Case
+    {
+        CommMode mode;
+        const char *stop;
+        Bytes lateReply; // arrives 4 s after the start, before the second stop
+        Milliseconds lateReplyAt;
+        QStringList lines;
+    };
+    const QStringList waitingForReply{"Scanning...", "Waiting for the stopped scan's reply"};
+    const QStringList waitingForImage =
+        waitingForReply + QStringList{"Waiting for the rest of the stopped scan's image"};
+    const Case cases[] = {
+        {CommMode::Usb, "btnClearJam", {}, Milliseconds{0}, waitingForReply},
+        {CommMode::Usb, "CancelServer", {}, Milliseconds{0}, waitingForReply},
+        {CommMode::Ethernet, "btnClearJam", {}, Milliseconds{0}, waitingForReply},
+        {CommMode::Ethernet, "CancelServer", hex("00 00 00 00 00"), Milliseconds{2500}, waitingForImage},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mode == CommMode::Usb ? "USB, " : "Ethernet, ") + c.stop);
+        zel::test::TempFolder temporary;
+        zel::testing::LinkRig rig(c.mode);
+        FServerContext context{rig.link, rig.prompter, ImageFolder(temporary.path() / "data"),
+                               temporary.path() / "program"};
+        context.clock = &rig.clock;
+        context.imageLimits.port = 0;
+        QPointer<fServer> window = new fServer(context);
+        window->show();
+        auto click = [&](const char *name) { windowButton(*window, name)->click(); };
+
+        rig.clock.after(Milliseconds{2000}, [&] { click("btnClearJam"); });
+        click("btnScanAndDisplay");
+        ASSERT_EQ(rig.clock.elapsed(), Milliseconds{2000});
+        if (!c.lateReply.empty())
+            rig.clock.after(c.lateReplyAt - rig.clock.elapsed(), [&] { rig.current().receive(c.lateReply); });
+        rig.current().writes.clear();
+
+        rig.clock.after(Milliseconds{1000}, [&] { click(c.stop); });
+        click("btnScanAndDisplay");
+        EXPECT_EQ(rig.clock.elapsed(), Milliseconds{3000});
+        for (const Bytes &write : rig.current().writes)
+            EXPECT_TRUE(cmd::isRealTimeRequest(write)) << "no command of the scan is sent";
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(statusLines(*window), c.lines);
+        delete window.data();
+    }
+}
+
 // Virtual time whose waits also let the sockets' events run, so the image
 // server on loopback takes the connections the printer makes meanwhile.
 class SocketsInVirtualTime final : public EventPump
