@@ -72,7 +72,8 @@ public:
     // announced over USB) will arrive on the link of the current mode; they
     // are taken off it as they come, and ReadData, InputDataLen and
     // PurgeInComm first wait, letting events run, until they are in or
-    // nothing has come for idleMs. Writes do not wait.
+    // nothing has come for idleMs; so does Transmit, but for a real-time
+    // request.
     void dropRestOfTransfer(std::uint64_t bytes, std::int32_t idleMs);
     // A reply of `length` bytes to a command of a stopped scan may still
     // arrive on the link of the current mode within withinMs; it is taken off

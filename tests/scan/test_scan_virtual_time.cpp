@@ -149,6 +149,9 @@ TEST_F(ScanOverEthernet, ClearPrinterAndExitCancelAWaitingScan)
               plus(scanCommandsSent("1D B1 01 00", "1D B8 01 01 01"), {hex("10 05 02"), hex("10 05 03")}));
 
     // Exit while the image is awaited: the window goes once the scan has returned.
+    // The stopped scan's reply can no longer come after its 25 s.
+    rig.link.PurgeInComm();
+    ASSERT_EQ(rig.clock.elapsed(), Milliseconds{25000});
     rig.tcp.answer(startScanSlipFace, hex("00 00 00 00 00"), Milliseconds{100});
     window->show();
     rig.clock.after(Milliseconds{5000}, [this] { windowButton(*window, "CancelServer")->click(); });
