@@ -336,13 +336,60 @@ Bytes uniformCheck(char grey)
     return testing::TiffBuilder().page({48, 8, std::string(48 * 8, grey), {}, {}}).build();
 }
 
+// The printer's bytes of a dark uniform check's two bands: every dot set.
+Bytes darkCheckPrinted()
+{
+    const Bytes band = hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C");
+    return hex("1B 40 1B 63 30 02") + band + band + hex("1D 56 42 40 0C");
+}
+
+// The main window with its scan window and MICR buttons, clicked as an
+// operator does; a button is enabled first, whatever the comm mode left.
+template <typename Rig> class OperatorAtTheWindows
+{
+public:
+    OperatorAtTheWindows(Rig &rig, const std::filesystem::path &folder, ImageServerLimits limits = {})
+        : rig_(rig), opener_(attachScanWindow(rig.window, ImageFolder(folder / "data"), folder, limits)),
+          micr_(slips::attachMicrButtons(rig.window))
+    {}
+
+    void click(QWidget &parent, const char *name)
+    {
+        auto *button = parent.findChild<QPushButton *>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->setEnabled(true);
+        button->click();
+    }
+    fServer &scanWindow()
+    {
+        click(rig_.window, "cmdScanDisplayImage");
+        return *opener_->window();
+    }
+    // Read MICR; the line its window shows.
+    QString readMicr()
+    {
+        click(rig_.window, "cmdReadMICR");
+        const auto *window = micr_->micrWindow().window();
+        EXPECT_NE(window, nullptr);
+        return window ? window->MICRText()->text() : QString();
+    }
+    fServer *openScanWindow() const { return opener_->window(); }
+    void closeScanWindow()
+    {
+        if (opener_->window())
+            opener_->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    Rig &rig_;
+    ScanWindowOpener *opener_;
+    slips::MicrButtons *micr_;
+};
+
 TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine)
 {
     const Bytes micrLine = "021000021 1234567890 0101";
-    // The printer's bytes of the new check's one band: every pixel dark, every dot set.
-    const Bytes newCheckPrinted =
-        hex("1B 40 1B 63 30 02") + (hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C")) +
-        (hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C")) + hex("1D 56 42 40 0C");
     struct Case
     {
         const char *stop; // Clear Printer, or the window's close
@@ -358,27 +405,11 @@ TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine
         rig->defs.iClampDelay = 5;
         PacedUsbPrinter printer(rig->usb, rig->clock, {uniformCheck(char(200)), uniformCheck(char(20))},
                                 micrLine);
-        ScanWindowOpener *opener =
-            attachScanWindow(rig->window, ImageFolder(temporary.path() / "data"), temporary.path());
-        slips::MicrButtons *micr = slips::attachMicrButtons(rig->window);
-        auto click = [&](QWidget &parent, const char *name) {
-            auto *button = parent.findChild<QPushButton *>(name);
-            ASSERT_NE(button, nullptr) << name;
-            button->setEnabled(true);
-            button->click();
-        };
-        auto scanWindow = [&]() -> fServer & {
-            click(rig->window, "cmdScanDisplayImage");
-            return *opener->window();
-        };
-        auto readMicr = [&] {
-            click(rig->window, "cmdReadMICR");
-            ASSERT_NE(micr->micrWindow().window(), nullptr);
-            EXPECT_EQ(micr->micrWindow().window()->MICRText()->text(), QString::fromStdString(micrLine));
-        };
+        OperatorAtTheWindows operatorAt(*rig, temporary.path());
+        auto readMicr = [&] { EXPECT_EQ(operatorAt.readMicr(), QString::fromStdString(micrLine)); };
         auto scanAndPrint = [&] {
-            fServer &window = scanWindow();
-            click(window, "btnScanAndDisplay");
+            fServer &window = operatorAt.scanWindow();
+            operatorAt.click(window, "btnScanAndDisplay");
             const QStringList lines = statusLines(window);
             EXPECT_TRUE(lines.contains("Image Size =  " + QString::number(uniformCheck(char(20)).size())))
                 << lines.join("|").toStdString();
@@ -386,14 +417,14 @@ TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine
             EXPECT_EQ(lines.value(lines.size() - 1), "Image Display Complete");
             EXPECT_EQ(qGray(window.findChild<QLabel *>("Image1")->pixmap().toImage().pixel(0, 0)), 20);
             rig->usb.writes.clear();
-            click(window, "cmdPrintScan");
-            EXPECT_EQ(rig->usb.written(), newCheckPrinted);
+            operatorAt.click(window, "cmdPrintScan");
+            EXPECT_EQ(rig->usb.written(), darkCheckPrinted());
         };
 
         // The first check is stopped 6 s into its transfer of 20 s.
-        fServer &first = scanWindow();
-        rig->clock.after(Milliseconds{6100}, [&] { click(first, c.stop); });
-        click(first, "btnScanAndDisplay");
+        fServer &first = operatorAt.scanWindow();
+        rig->clock.after(Milliseconds{6100}, [&] { operatorAt.click(first, c.stop); });
+        operatorAt.click(first, "btnScanAndDisplay");
         EXPECT_LT(rig->clock.elapsed(), Milliseconds{6200}) << "the stop gives control back at once";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const Milliseconds oldCheckEnd = printer.lastByteAt();
@@ -407,9 +438,7 @@ TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine
             readMicr();
         }
         EXPECT_TRUE(rig->prompter.shown.empty()) << rig->prompter.shown.front().text;
-        if (opener->window())
-            opener->window()->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        operatorAt.closeScanWindow();
     }
 }
 
@@ -792,9 +821,6 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
 {
     using Rig = zel::testing::BasicShellRig<SocketsInVirtualTimeServices>;
     const Bytes micrLine = "021000021 1234567890 0101";
-    const Bytes newCheckPrinted =
-        hex("1B 40 1B 63 30 02") + (hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C")) +
-        (hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C")) + hex("1D 56 42 40 0C");
     const Milliseconds replyTime{25000};
     const Milliseconds idleTime{30000};
     struct Case
@@ -835,19 +861,7 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
             boxes += box.text + "|";
             rig->prompter.answers.push_back(MessageAnswer::Ok);
         };
-        ScanWindowOpener *opener =
-            attachScanWindow(rig->window, ImageFolder(temporary.path() / "data"), temporary.path(), limits);
-        slips::MicrButtons *micr = slips::attachMicrButtons(rig->window);
-        auto click = [&](QWidget &parent, const char *name) {
-            auto *button = parent.findChild<QPushButton *>(name);
-            ASSERT_NE(button, nullptr) << name;
-            button->setEnabled(true);
-            button->click();
-        };
-        auto scanWindow = [&]() -> fServer & {
-            click(rig->window, "cmdScanDisplayImage");
-            return *opener->window();
-        };
+        OperatorAtTheWindows operatorAt(*rig, temporary.path(), limits);
         auto written = [&](std::size_t from = 0) {
             Bytes all;
             for (std::size_t i = from; i < printer.writes.size(); ++i)
@@ -855,14 +869,12 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
             return all;
         };
         auto readMicr = [&] {
-            click(rig->window, "cmdReadMICR");
-            ASSERT_NE(micr->micrWindow().window(), nullptr);
-            EXPECT_EQ(micr->micrWindow().window()->MICRText()->text(), QString::fromStdString(micrLine));
+            EXPECT_EQ(operatorAt.readMicr(), QString::fromStdString(micrLine));
             EXPECT_NE(written().find(" MICR Data:  \n\n" + micrLine), Bytes::npos);
         };
         auto scanAndPrint = [&] {
-            fServer &window = scanWindow();
-            click(window, "btnScanAndDisplay");
+            fServer &window = operatorAt.scanWindow();
+            operatorAt.click(window, "btnScanAndDisplay");
             const QStringList lines = statusLines(window);
             EXPECT_EQ(lines.filter("Command Status").value(0), "Command Status: 0")
                 << lines.join("|").toStdString();
@@ -870,16 +882,17 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
             EXPECT_EQ(qGray(window.findChild<QLabel *>("Image1")->pixmap().toImage().pixel(0, 0)), 20)
                 << "the new check";
             const std::size_t before = printer.writes.size();
-            click(window, "cmdPrintScan");
-            EXPECT_EQ(written(before), newCheckPrinted);
+            operatorAt.click(window, "cmdPrintScan");
+            EXPECT_EQ(written(before), darkCheckPrinted());
         };
         auto invalidStatusListed = [&] {
-            return opener->window() && !statusLines(*opener->window()).filter("Invalid Status").isEmpty();
+            const fServer *window = operatorAt.openScanWindow();
+            return window && !statusLines(*window).filter("Invalid Status").isEmpty();
         };
 
-        fServer &first = scanWindow();
-        rig->clock.after(c.stopAt, [&] { click(first, c.stop); });
-        click(first, "btnScanAndDisplay");
+        fServer &first = operatorAt.scanWindow();
+        rig->clock.after(c.stopAt, [&] { operatorAt.click(first, c.stop); });
+        operatorAt.click(first, "btnScanAndDisplay");
         EXPECT_LT(rig->clock.elapsed(), c.stopAt + Milliseconds{200})
             << "the stop gives control back at once";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -900,9 +913,7 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
             << "the next use waited too long";
         EXPECT_FALSE(invalidStatusListed());
         EXPECT_EQ(boxes, "");
-        if (opener->window())
-            opener->window()->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        operatorAt.closeScanWindow();
     }
 }
 
