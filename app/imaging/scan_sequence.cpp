@@ -143,39 +143,46 @@ ScanSequence::End ScanSequence::display(const ConversionResult &result, CommMode
 void ScanSequence::awaitStoppedScan(CommMode mode)
 {
     PrinterLink &link = setup_.link;
+    // Any image connection made before this scan's commands are sent is the
+    // stopped scan's, even one that follows its late reply at once: a server
+    // of its own listens for it from the start, so that image is neither
+    // listed nor kept.
+    StatusLines unlisted;
+    std::optional<ImageServer> stoppedImage;
+    if (imagesOverNetwork(mode) && (link.lateReplyOwed() || link.transferElsewhereOwed())) {
+        stoppedImage.emplace(unlisted, server_.limits());
+        // One that cannot listen leaves the failure to this scan's own server.
+        stoppedImage->StartImageServer(link.settings().sIPAddress);
+    }
     if (link.lateReplyOwed()) {
         view_.add(scanText::stoppedScanReply);
         link.awaitRestOfTransfer([&] { return cancelled_ || !link.lateReplyOwed(); });
     }
-    const bool connectionOwed = imagesOverNetwork(mode) && link.transferElsewhereOwed();
+    const bool connectionOwed = stoppedImage && link.transferElsewhereOwed();
     if (cancelled_ || !(link.restOfTransferOwed() || connectionOwed))
         return;
     view_.add(scanText::restOfStoppedImage);
     link.awaitRestOfTransfer([this] { return cancelled_; });
     if (connectionOwed && !cancelled_)
-        takeStoppedImageConnection();
+        takeStoppedImageConnection(*stoppedImage);
 }
 
-void ScanSequence::takeStoppedImageConnection()
+void ScanSequence::takeStoppedImageConnection(ImageServer &stoppedImage)
 {
     PrinterLink &link = setup_.link;
-    // A server of its own, so the stopped scan's image is neither listed nor
-    // kept; it closes before this scan's own server listens.
-    StatusLines unlisted;
-    ImageServer stopped(unlisted, server_.limits());
-    if (!stopped.StartImageServer(link.settings().sIPAddress)) {
+    if (stoppedImage.state() != ImageServer::State::Closed) {
         OneShotTimer timer(clock(), std::int32_t(link.transferElsewhereRemaining().count()));
         timer.setEnabled(true);
-        std::uint64_t lastActivity = stopped.activity();
+        std::uint64_t lastActivity = stoppedImage.activity();
         waitFor(timer, [&] {
-            if (stopped.activity() != lastActivity) {
+            if (stoppedImage.activity() != lastActivity) {
                 // Once it has come, it ends as any transfer does.
-                lastActivity = stopped.activity();
+                lastActivity = stoppedImage.activity();
                 timer.setEnabled(false);
                 timer.setInterval(std::int32_t(server_.limits().idle.count()));
                 timer.setEnabled(true);
             }
-            return stopped.transferEnded();
+            return stoppedImage.transferEnded();
         });
     }
     if (!cancelled_)

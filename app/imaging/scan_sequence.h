@@ -91,9 +91,11 @@ private:
     // What a stopped scan may still send comes off the link first, and in
     // modes 2 and 3 its image connection is taken before this scan's server
     // listens; each wait says so in the list. Clear Printer or the window's
-    // close end it.
+    // close end the waits.
     void awaitStoppedScan(CommMode mode);
-    void takeStoppedImageConnection();
+    // Waits, letting events run, until that image connection has come and
+    // ended, or can no longer come.
+    void takeStoppedImageConnection(ImageServer &stoppedImage);
     // Step 6: waits for the status reply on the command link, letting events
     // run. True when the reply has come (it is left unread); throws
     // ConnectionLost as soon as the command link is lost.

@@ -740,6 +740,8 @@ public:
     }
 
     Milliseconds replyAfter{4000};
+    // The check follows the reply at once, or this much later.
+    Milliseconds imageAfterReply{0};
     bool dropsOnClear = false;
     // Every write the program made, and when.
     std::vector<std::pair<Milliseconds, Bytes>> writes;
@@ -774,10 +776,10 @@ private:
             if (mode_ == CommMode::Usb) {
                 later(replyAfter,
                       [this, check] { link_.receive(testing::usbStatusReply(std::uint32_t(check.size()))); });
-                later(Milliseconds{100}, [this, check] { link_.receive(check); });
+                later(imageAfterReply, [this, check] { link_.receive(check); });
             } else {
                 later(replyAfter, [this] { link_.receive(hex("00 00 00 00 00")); });
-                later(Milliseconds{100}, [this, check] { pushImage(check); });
+                later(imageAfterReply, [this, check] { pushImage(check); });
             }
         } else if (data == hex("10 05 02") && dropsOnClear) {
             ++scan_;
@@ -838,7 +840,8 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
             cases.push_back({mode, "CancelServer", Milliseconds{2000}, micrFirst, false});
             cases.push_back({mode, "btnClearJam", Milliseconds{2000}, micrFirst, true});
         }
-    // Over Ethernet, stopped after the reply but before the image connection.
+    // Over Ethernet, stopped after the reply but before the image connection
+    // (which then comes 100 ms after the reply).
     cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{4050}, false, false});
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.mode == CommMode::Usb ? "USB, " : "Ethernet, ") + c.stop + " at " +
@@ -855,6 +858,9 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         LatePrinter printer(c.mode == CommMode::Usb ? rig->usb : rig->tcp, rig->clock, c.mode,
                             {uniformCheck(char(200)), uniformCheck(char(20))}, micrLine, limits.port);
         printer.dropsOnClear = c.dropsOnClear;
+        const bool afterReply = c.stopAt > printer.replyAfter;
+        if (afterReply)
+            printer.imageAfterReply = Milliseconds{100};
         // A box is answered, so every case runs to its end; none may show.
         std::string boxes;
         rig->prompter.whileShown = [&](const Message &box) {
@@ -911,6 +917,10 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         ASSERT_TRUE(next);
         EXPECT_LE(*next, scanStart + replyTime + (c.dropsOnClear ? Milliseconds{0} : idleTime))
             << "the next use waited too long";
+        if (!c.micrFirst && !c.dropsOnClear) {
+            EXPECT_LE(*next, scanStart + printer.replyAfter + printer.imageAfterReply)
+                << "the scan went on once the stopped scan's image was in";
+        }
         EXPECT_FALSE(invalidStatusListed());
         EXPECT_EQ(boxes, "");
         operatorAt.closeScanWindow();
