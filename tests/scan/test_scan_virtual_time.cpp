@@ -740,8 +740,10 @@ public:
     }
 
     Milliseconds replyAfter{4000};
-    // The check follows the reply at once, or this much later.
+    // The check follows the reply at once, or this much later; over Ethernet
+    // it may come first, as a check from the slip table may.
     Milliseconds imageAfterReply{0};
+    bool imageFirst = false;
     bool dropsOnClear = false;
     // Every write the program made, and when.
     std::vector<std::pair<Milliseconds, Bytes>> writes;
@@ -777,6 +779,9 @@ private:
                 later(replyAfter,
                       [this, check] { link_.receive(testing::usbStatusReply(std::uint32_t(check.size()))); });
                 later(imageAfterReply, [this, check] { link_.receive(check); });
+            } else if (imageFirst) {
+                later(Milliseconds{100}, [this, check] { pushImage(check); });
+                later(replyAfter - Milliseconds{100}, [this] { link_.receive(hex("00 00 00 00 00")); });
             } else {
                 later(replyAfter, [this] { link_.receive(hex("00 00 00 00 00")); });
                 later(imageAfterReply, [this, check] { pushImage(check); });
@@ -832,6 +837,7 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         Milliseconds stopAt;
         bool micrFirst;    // the next use of the link is the MICR read, else the scan
         bool dropsOnClear; // the printer drops the scan on Clear Printer
+        bool imageFirst = false;
     };
     std::vector<Case> cases;
     for (CommMode mode : {CommMode::Usb, CommMode::Ethernet})
@@ -843,11 +849,13 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
     // Over Ethernet, stopped after the reply but before the image connection
     // (which then comes 100 ms after the reply).
     cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{4050}, false, false});
+    // Over Ethernet, the image came before the stop, the reply after it.
+    cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{2000}, false, false, true});
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.mode == CommMode::Usb ? "USB, " : "Ethernet, ") + c.stop + " at " +
-                     std::to_string(c.stopAt.count()) + " ms" +
-                     (c.micrFirst ? ", MICR read first" : ", scan first") +
-                     (c.dropsOnClear ? ", printer drops the scan" : ""));
+        SCOPED_TRACE(
+            std::string(c.mode == CommMode::Usb ? "USB, " : "Ethernet, ") + c.stop + " at " +
+            std::to_string(c.stopAt.count()) + " ms" + (c.micrFirst ? ", MICR read first" : ", scan first") +
+            (c.dropsOnClear ? ", printer drops the scan" : "") + (c.imageFirst ? ", image first" : ""));
         zel::test::TempFolder temporary;
         zel::testing::RecordingProgramControl program;
         auto rig = std::make_unique<Rig>(&program);
@@ -858,6 +866,7 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         LatePrinter printer(c.mode == CommMode::Usb ? rig->usb : rig->tcp, rig->clock, c.mode,
                             {uniformCheck(char(200)), uniformCheck(char(20))}, micrLine, limits.port);
         printer.dropsOnClear = c.dropsOnClear;
+        printer.imageFirst = c.imageFirst;
         const bool afterReply = c.stopAt > printer.replyAfter;
         if (afterReply)
             printer.imageAfterReply = Milliseconds{100};
