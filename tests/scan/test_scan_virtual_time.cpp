@@ -20,6 +20,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -851,11 +852,16 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
     cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{4050}, false, false});
     // Over Ethernet, the image came before the stop, the reply after it.
     cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{2000}, false, false, true});
+    // Commands over the serial link, images over Ethernet.
+    for (bool micrFirst : {false, true})
+        cases.push_back({CommMode::SerialWithEthernet, "btnClearJam", Milliseconds{2000}, micrFirst, false});
+    const std::map<CommMode, std::string> modeNames{
+        {CommMode::Usb, "USB"}, {CommMode::Ethernet, "Ethernet"}, {CommMode::SerialWithEthernet, "RS232"}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(
-            std::string(c.mode == CommMode::Usb ? "USB, " : "Ethernet, ") + c.stop + " at " +
-            std::to_string(c.stopAt.count()) + " ms" + (c.micrFirst ? ", MICR read first" : ", scan first") +
-            (c.dropsOnClear ? ", printer drops the scan" : "") + (c.imageFirst ? ", image first" : ""));
+        SCOPED_TRACE(modeNames.at(c.mode) + ", " + c.stop + " at " + std::to_string(c.stopAt.count()) +
+                     " ms" + (c.micrFirst ? ", MICR read first" : ", scan first") +
+                     (c.dropsOnClear ? ", printer drops the scan" : "") +
+                     (c.imageFirst ? ", image first" : ""));
         zel::test::TempFolder temporary;
         zel::testing::RecordingProgramControl program;
         auto rig = std::make_unique<Rig>(&program);
@@ -863,7 +869,10 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         rig->defs.iClampDelay = 5;
         ImageServerLimits limits;
         limits.port = testing::freeLoopbackPort();
-        LatePrinter printer(c.mode == CommMode::Usb ? rig->usb : rig->tcp, rig->clock, c.mode,
+        zel::testing::FakeTransport &commandLink = c.mode == CommMode::Usb        ? rig->usb
+                                                   : c.mode == CommMode::Ethernet ? rig->tcp
+                                                                                  : rig->serial;
+        LatePrinter printer(commandLink, rig->clock, c.mode,
                             {uniformCheck(char(200)), uniformCheck(char(20))}, micrLine, limits.port);
         printer.dropsOnClear = c.dropsOnClear;
         printer.imageFirst = c.imageFirst;
