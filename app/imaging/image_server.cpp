@@ -66,6 +66,7 @@ std::optional<RunTimeError> ImageServer::StartImageServer(const std::string &pri
     imageBuffer_.clear();
     refused_.clear();
     refusedElsewhere_ = 0;
+    accepted_ = false;
     printer_ = QHostAddress(QString::fromStdString(printerAddress));
     if (!listener_->listen(QHostAddress::Any, limits_.port)) {
         const long number = listener_->serverError() == QAbstractSocket::AddressInUseError
@@ -127,6 +128,7 @@ void ImageServer::onIncoming(int descriptor)
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
     connection_ = descriptor;
     state_ = State::Receiving;
+    accepted_ = true;
     ++activity_;
     readable_ = std::make_unique<QSocketNotifier>(qintptr(descriptor), QSocketNotifier::Read);
     connect(readable_.get(), &QSocketNotifier::activated, this, &ImageServer::onReadable);

@@ -58,6 +58,8 @@ public:
     const Bytes &ImageBuffer() const { return imageBuffer_; }
     // Hands the image bytes over, leaving the buffer empty.
     Bytes takeImage() { return std::exchange(imageBuffer_, Bytes()); }
+    // The printer's image connection was accepted since the last listen.
+    bool acceptedConnection() const { return accepted_; }
     // Grows with every accepted connection and every byte, so a waiter can
     // tell that the transfer is alive.
     std::uint64_t activity() const { return activity_; }
@@ -89,6 +91,7 @@ private:
     Bytes imageBuffer_;
     State state_ = State::Closed;
     std::uint64_t activity_ = 0;
+    bool accepted_ = false;
     std::uint16_t listenedPort_ = 0;
     // Refused connections of this scan by address, and beyond the addresses
     // listed, so a flood of them adds a bounded number of lines.

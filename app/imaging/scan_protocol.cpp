@@ -60,6 +60,16 @@ bool scanSucceeded(std::uint8_t status)
     return status == 0x00 || status == 0x03;
 }
 
+RestAfterReply restAfterStoppedReply(const Bytes &reply, CommMode mode, bool imageConnectionCame)
+{
+    const StatusReply status = parseStatusReply(reply, mode);
+    if (!scanSucceeded(status.status))
+        return {};
+    if (mode == CommMode::Usb)
+        return {status.imageLength.value_or(0), false};
+    return {0, !imageConnectionCame};
+}
+
 std::string hexText(std::uint8_t value)
 {
     char text[4];

@@ -6,6 +6,7 @@
 #include "link/bytes.h"
 #include "link/commands.h"
 #include "link/connection_settings.h"
+#include "link/transfer_drain.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,12 @@ struct StatusReply
 StatusReply parseStatusReply(const Bytes &reply, CommMode mode);
 bool scanSucceeded(std::uint8_t status);
 
+// What a scan stopped before its status reply still gets once that reply
+// has come: nothing after a failure; after a good one the image, which in
+// mode 4 is the announced length on the link, and in modes 2 and 3 the image
+// connection, unless the printer made it before the stop.
+RestAfterReply restAfterStoppedReply(const Bytes &reply, CommMode mode, bool imageConnectionCame);
+
 // A byte in upper-case hexadecimal without leading zeros ("3", "1F").
 std::string hexText(std::uint8_t value);
 
@@ -74,6 +81,7 @@ inline constexpr const char *shuttingDown = "Shutting down";
 inline constexpr const char *imageTimeOut = "Image Transfer Time-out";
 inline constexpr const char *noImageChannel = "No image channel in comm mode 1";
 inline constexpr const char *restOfStoppedImage = "Waiting for the rest of the stopped scan's image";
+inline constexpr const char *stoppedScanReply = "Waiting for the stopped scan's reply";
 std::string commandStatus(std::uint8_t status); // "Command Status: 3"
 std::string imageSize(std::uint32_t length);    // "Image Size =  635904"
 std::string imageStatus(std::uint8_t status);   // "Image Status: 1"

@@ -81,9 +81,12 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
     }
     if (const std::optional<End> stopped = startScan(mode, source, sides))
         return *stopped;
+    const TimePoint replyTimeEnds = clock().now() + Milliseconds{setup_.timings.statusReplyMs};
     const bool replied = waitForStatusReply(mode);
-    if (cancelled_)
+    if (cancelled_) {
+        leaveLateReplyToLink(mode, replyTimeEnds);
         return End::Cancelled;
+    }
     if (!replied)
         return recover(mode, scanText::timeOut);
     const StatusReply status = readStatusReply(mode);
@@ -111,12 +114,9 @@ ScanSequence::End ScanSequence::scan(CommMode mode, ScanSource source, ScanSides
 std::optional<ScanSequence::End> ScanSequence::startScan(CommMode mode, ScanSource source, ScanSides sides)
 {
     PrinterLink &link = setup_.link;
-    if (link.restOfTransferOwed()) {
-        view_.add(scanText::restOfStoppedImage);
-        link.awaitRestOfTransfer([this] { return cancelled_; });
-        if (cancelled_)
-            return End::Cancelled;
-    }
+    awaitStoppedScan(mode);
+    if (cancelled_)
+        return End::Cancelled;
     link.PurgeInComm();
     if (imagesOverNetwork(mode)) {
         if (const std::optional<RunTimeError> failure = server_.StartImageServer(link.settings().sIPAddress))
@@ -140,6 +140,66 @@ ScanSequence::End ScanSequence::display(const ConversionResult &result, CommMode
         return End::Cancelled;
     giveButtonsBack(mode);
     return End::Displayed;
+}
+
+void ScanSequence::awaitStoppedScan(CommMode mode)
+{
+    PrinterLink &link = setup_.link;
+    // Any image connection made before this scan's commands are sent is the
+    // stopped scan's, even one that follows its late reply at once: a server
+    // of its own listens for it from the start, so that image is neither
+    // listed nor kept.
+    StatusLines unlisted;
+    std::optional<ImageServer> stoppedImage;
+    if (imagesOverNetwork(mode) && (link.lateReplyOwed() || link.transferElsewhereOwed())) {
+        stoppedImage.emplace(unlisted, server_.limits());
+        // One that cannot listen leaves the failure to this scan's own server.
+        stoppedImage->StartImageServer(link.settings().sIPAddress);
+    }
+    if (link.lateReplyOwed()) {
+        view_.add(scanText::stoppedScanReply);
+        link.awaitRestOfTransfer([&] { return cancelled_ || !link.lateReplyOwed(); });
+    }
+    const bool connectionOwed = stoppedImage && link.transferElsewhereOwed();
+    if (cancelled_ || !(link.restOfTransferOwed() || connectionOwed))
+        return;
+    view_.add(scanText::restOfStoppedImage);
+    link.awaitRestOfTransfer([this] { return cancelled_; });
+    if (connectionOwed && !cancelled_)
+        takeStoppedImageConnection(*stoppedImage);
+}
+
+void ScanSequence::takeStoppedImageConnection(ImageServer &stoppedImage)
+{
+    PrinterLink &link = setup_.link;
+    if (stoppedImage.state() != ImageServer::State::Closed) {
+        OneShotTimer timer(clock(), std::int32_t(link.transferElsewhereRemaining().count()));
+        timer.setEnabled(true);
+        std::uint64_t lastActivity = stoppedImage.activity();
+        waitFor(timer, [&] {
+            if (stoppedImage.activity() != lastActivity) {
+                // Once it has come, it ends as any transfer does.
+                lastActivity = stoppedImage.activity();
+                timer.setEnabled(false);
+                timer.setInterval(std::int32_t(server_.limits().idle.count()));
+                timer.setEnabled(true);
+            }
+            return stoppedImage.transferEnded();
+        });
+    }
+    if (!cancelled_)
+        link.forgetTransferElsewhere();
+}
+
+void ScanSequence::leaveLateReplyToLink(CommMode mode, TimePoint replyTimeEnds)
+{
+    const bool connectionCame = server_.acceptedConnection();
+    const auto left = std::chrono::ceil<Milliseconds>(replyTimeEnds - clock().now());
+    setup_.link.dropLateReply(statusReplyLength(mode), std::int32_t(left.count()),
+                              std::int32_t(server_.limits().idle.count()),
+                              [mode, connectionCame](const Bytes &reply) {
+                                  return restAfterStoppedReply(reply, mode, connectionCame);
+                              });
 }
 
 bool ScanSequence::waitForStatusReply(CommMode mode)
@@ -203,6 +263,8 @@ std::optional<Bytes> ScanSequence::receiveImage(CommMode mode, std::optional<std
     // link of every later answer.
     if (cancelled_ && mode == CommMode::Usb)
         setup_.link.dropRestOfTransfer(*announcedLength - usbImage.size(), idle.Interval());
+    else if (cancelled_ && !server_.acceptedConnection())
+        setup_.link.dropTransferElsewhere(std::int32_t(idle.remaining().count()));
     if (!ended || cancelled_)
         return std::nullopt;
     if (mode == CommMode::Usb)

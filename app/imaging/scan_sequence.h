@@ -78,8 +78,8 @@ public:
     bool running() const { return running_; }
     // Ends the scan's current wait; the scan then ends without another step.
     // A scan stopped in its writing leaves no file behind, even when the
-    // program ends before the scan returns. A USB image stopped in its
-    // transfer is left for the link to take off.
+    // program ends before the scan returns. What a stopped scan may still
+    // send (its status reply, its image) is left for the link to take off.
     void cancel();
     ImageServer &imageServer() { return server_; }
 
@@ -88,10 +88,21 @@ private:
     // Steps 2 to 5: purges, the image server, the scan commands; an end when
     // the image server cannot listen.
     std::optional<End> startScan(CommMode mode, ScanSource source, ScanSides sides);
+    // What a stopped scan may still send comes off the link first, and in
+    // modes 2 and 3 its image connection is taken before this scan's server
+    // listens; each wait says so in the list. Clear Printer or the window's
+    // close end the waits.
+    void awaitStoppedScan(CommMode mode);
+    // Waits, letting events run, until that image connection has come and
+    // ended, or can no longer come.
+    void takeStoppedImageConnection(ImageServer &stoppedImage);
     // Step 6: waits for the status reply on the command link, letting events
     // run. True when the reply has come (it is left unread); throws
     // ConnectionLost as soon as the command link is lost.
     bool waitForStatusReply(CommMode mode);
+    // A scan stopped before its reply: the link takes the reply off when it
+    // comes before the reply time ends, and what a good reply announces.
+    void leaveLateReplyToLink(CommMode mode, TimePoint replyTimeEnds);
     StatusReply readStatusReply(CommMode mode);
     std::optional<Bytes> receiveImage(CommMode mode, std::optional<std::uint32_t> announcedLength);
     // Takes what waits in the USB receive queue, up to the announced length.

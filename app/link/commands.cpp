@@ -105,6 +105,11 @@ Bytes realTimeRequest(int n)
     return hex("10 05") + byte(checked(n, {0x02, 0x03, 0x06}, "realTimeRequest"));
 }
 
+bool isRealTimeRequest(const Bytes &data)
+{
+    return data.size() == 3 && data.compare(0, 2, hex("10 05")) == 0;
+}
+
 Bytes printMode(PrintMode mode)
 {
     return hex("1B 21") + byte(static_cast<std::uint8_t>(mode));

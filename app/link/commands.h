@@ -70,6 +70,8 @@ Bytes reset();                // 1D FF
 Bytes clearError();           // 1D 03 02
 Bytes slipEnd();              // 1D 03 03
 Bytes realTimeRequest(int n); // 10 05 n; n = 02, 03, 06
+// The printer carries a real-time request out at once and sends nothing back.
+bool isRealTimeRequest(const Bytes &data);
 
 // Print mode and character attributes.
 Bytes printMode(PrintMode mode); // 1B 21 n

@@ -1,5 +1,6 @@
 #include "printer_link.h"
 
+#include "commands.h"
 #include "link_error.h"
 #include "scope_end.h"
 
@@ -122,6 +123,13 @@ void PrinterLink::dropRestOfTransfer(std::uint64_t bytes, std::int32_t idleMs)
         drain_.start(*transport, bytes, idleMs);
 }
 
+void PrinterLink::dropLateReply(std::size_t length, std::int32_t withinMs, std::int32_t idleMs,
+                                AfterReply after)
+{
+    if (Transport *transport = transportOfMode())
+        drain_.startReply(*transport, length, withinMs, idleMs, std::move(after));
+}
+
 bool PrinterLink::restOfTransferOwed()
 {
     return drain_.owedOn(transportOfMode());
@@ -141,6 +149,10 @@ Bytes PrinterLink::ReadData(std::int16_t numBytes)
 
 void PrinterLink::Transmit(const Bytes &sData)
 {
+    // An answer to this command must never be taken for what a stopped scan
+    // still sends; Clear Printer's requests go at once.
+    if (!cmd::isRealTimeRequest(sData))
+        transportToRead();
     while (CommIsBusy())
         services_.pump.waitForEvents(busyPollStep);
     if (const auto lost = lostConnection())

@@ -54,9 +54,11 @@ public:
     // The operations of the link. In a mode outside 1 to 4 they do nothing,
     // read "" and count 0.
     Bytes ReadData(std::int16_t numBytes);
-    // Waits, letting events run, while the link is busy (no time-out), then
-    // sends `sData` in one write. Throws LinkError when the transport fails,
-    // ConnectionLost when the connection is gone (see reportLoss).
+    // Waits, letting events run, until what a stopped transfer still owes on
+    // the link is in or can no longer come (unless `sData` is a real-time
+    // request), and while the link is busy (no time-out), then sends `sData`
+    // in one write. Throws LinkError when the transport fails, ConnectionLost
+    // when the connection is gone (see reportLoss).
     void Transmit(const Bytes &sData);
     void PurgeInComm();
     void PurgeOutComm();
@@ -70,10 +72,24 @@ public:
     // announced over USB) will arrive on the link of the current mode; they
     // are taken off it as they come, and ReadData, InputDataLen and
     // PurgeInComm first wait, letting events run, until they are in or
-    // nothing has come for idleMs. Writes do not wait.
+    // nothing has come for idleMs; so does Transmit, but for a real-time
+    // request.
     void dropRestOfTransfer(std::uint64_t bytes, std::int32_t idleMs);
+    // A reply of `length` bytes to a command of a stopped scan may still
+    // arrive on the link of the current mode within withinMs; it is taken off
+    // as the rest of a transfer is, and `after` tells what follows it.
+    void dropLateReply(std::size_t length, std::int32_t withinMs, std::int32_t idleMs, AfterReply after);
+    // A stopped scan's image connection may still come within withinMs.
+    void dropTransferElsewhere(std::int32_t withinMs) { drain_.expectElsewhere(withinMs); }
     // Bytes of a stopped transfer are still owed on the link of the mode.
     bool restOfTransferOwed();
+    // Of them, the stopped command's reply has not come yet.
+    bool lateReplyOwed() { return restOfTransferOwed() && drain_.replyOwed(); }
+    // A good late reply announced a transfer on a channel of its own (the
+    // image connection); it may come for this long.
+    bool transferElsewhereOwed() const { return drain_.owedElsewhere(); }
+    Milliseconds transferElsewhereRemaining() const { return drain_.elsewhereRemaining(); }
+    void forgetTransferElsewhere() { drain_.forgetElsewhere(); }
     // Waits, letting events run, until they are in, as the reads do, or
     // until `giveUp` holds.
     void awaitRestOfTransfer(const std::function<bool()> &giveUp);

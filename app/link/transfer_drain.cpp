@@ -17,7 +17,8 @@ constexpr int backgroundIntervalMs = 20;
 
 } // namespace
 
-TransferDrain::TransferDrain(const Clock &clock, EventPump &pump) : pump_(pump), idle_(clock)
+TransferDrain::TransferDrain(const Clock &clock, EventPump &pump)
+    : pump_(pump), idle_(clock), elsewhere_(clock)
 {
     background_.setInterval(backgroundIntervalMs);
     QObject::connect(&background_, &QTimer::timeout, &background_, [this] { takeArrived(); });
@@ -30,10 +31,21 @@ void TransferDrain::start(Transport &transport, std::uint64_t bytes, std::int32_
         return;
     transport_ = &transport;
     owed_ = bytes;
-    idle_.setInterval(idleMs);
-    idle_.setEnabled(true);
+    idleMs_ = idleMs;
+    restartIdle(idleMs);
     if (QCoreApplication::instance() != nullptr)
         background_.start();
+}
+
+void TransferDrain::startReply(Transport &transport, std::size_t length, std::int32_t withinMs,
+                               std::int32_t idleMs, AfterReply after)
+{
+    stop();
+    if (length == 0 || withinMs <= 0)
+        return;
+    start(transport, length, idleMs);
+    after_ = std::move(after);
+    restartIdle(withinMs);
 }
 
 bool TransferDrain::owedOn(const Transport *transport) const
@@ -49,10 +61,25 @@ void TransferDrain::finish(const std::function<bool()> &giveUp)
 
 void TransferDrain::stop()
 {
+    endOnLink();
+    elsewhere_.setEnabled(false);
+}
+
+void TransferDrain::endOnLink()
+{
     transport_ = nullptr;
     owed_ = 0;
+    after_ = nullptr;
+    reply_.clear();
     idle_.setEnabled(false);
     background_.stop();
+}
+
+void TransferDrain::restartIdle(std::int32_t ms)
+{
+    idle_.setEnabled(false);
+    idle_.setInterval(ms);
+    idle_.setEnabled(true);
 }
 
 bool TransferDrain::takeArrived()
@@ -66,16 +93,20 @@ bool TransferDrain::takeArrived()
             if (waiting <= 0)
                 break;
             const auto wanted = std::min<std::uint64_t>({std::uint64_t(waiting), owed_, 32767});
-            const std::size_t got = transport_->ReadData(std::int16_t(wanted)).size();
-            if (got == 0)
+            const Bytes got = transport_->ReadData(std::int16_t(wanted));
+            if (got.empty())
                 break;
-            owed_ -= std::min<std::uint64_t>(got, owed_);
-            taken += got;
+            owed_ -= std::min<std::uint64_t>(got.size(), owed_);
+            taken += got.size();
+            if (after_) {
+                reply_ += got;
+                if (owed_ == 0)
+                    replyTaken();
+            }
         }
         if (taken > 0) {
             // Each byte gives the printer the full idle time again.
-            idle_.setEnabled(false);
-            idle_.setEnabled(true);
+            restartIdle(idleMs_);
         }
         if (transport_->lostConnection())
             owed_ = 0;
@@ -85,10 +116,25 @@ bool TransferDrain::takeArrived()
         owed_ = 0;
     }
     if (owed_ == 0 || !idle_.Enabled()) {
-        stop();
+        endOnLink();
         return false;
     }
     return true;
+}
+
+void TransferDrain::replyTaken()
+{
+    const RestAfterReply rest = std::exchange(after_, nullptr)(std::exchange(reply_, Bytes()));
+    owed_ = rest.bytes;
+    if (rest.elsewhere)
+        expectElsewhere(idleMs_);
+}
+
+void TransferDrain::expectElsewhere(std::int32_t withinMs)
+{
+    elsewhere_.setEnabled(false);
+    elsewhere_.setInterval(withinMs);
+    elsewhere_.setEnabled(true);
 }
 
 } // namespace zel

@@ -48,6 +48,33 @@ TEST(ScanStatusReply, StatusAndImageLength)
         EXPECT_EQ(scanSucceeded(std::uint8_t(status)), status == 0x00 || status == 0x03) << status;
 }
 
+// What a scan stopped before its reply still gets once the reply is in.
+TEST(ScanStatusReply, WhatFollowsTheLateReplyOfAStoppedScan)
+{
+    struct Case
+    {
+        const char *name;
+        CommMode mode;
+        const char *reply;
+        bool connectionCame;
+        std::uint64_t bytes;
+        bool connection;
+    };
+    const Case cases[] = {
+        {"USB, good", CommMode::Usb, "00 00 00 00 00 00 00 00 00 00 00 B4 09 00", false, 635904, false},
+        {"USB, status 03", CommMode::Usb, "00 00 00 03 00 00 00 00 00 00 10 00 00 00", false, 16, false},
+        {"USB, failed", CommMode::Usb, "00 00 00 1F 00 00 00 00 00 00 00 B4 09 00", false, 0, false},
+        {"Ethernet, good", CommMode::Ethernet, "00 00 00 00 00", false, 0, true},
+        {"Ethernet, good, image already in", CommMode::Ethernet, "00 00 00 00 00", true, 0, false},
+        {"serial, failed", CommMode::SerialWithEthernet, "00 00 00 01 00", false, 0, false},
+    };
+    for (const Case &c : cases) {
+        const RestAfterReply rest = restAfterStoppedReply(hex(c.reply), c.mode, c.connectionCame);
+        EXPECT_EQ(rest.bytes, c.bytes) << c.name;
+        EXPECT_EQ(rest.elsewhere, c.connection) << c.name;
+    }
+}
+
 TEST(ScanTexts, ExactLines)
 {
     EXPECT_EQ(scanText::commandStatus(0x03), "Command Status: 3");

@@ -2,6 +2,7 @@
 // failure recovery, the USB transfer and cancelling.
 #include "bmp_builder.h"
 #include "imaging/ui/scan_window_opener.h"
+#include "link/link_error.h"
 #include "scan_replies.h"
 #include "scan_window_fixture.h"
 #include "shell/shell_rig.h"
@@ -15,9 +16,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <arpa/inet.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zel::imaging {
 namespace {
@@ -144,6 +150,9 @@ TEST_F(ScanOverEthernet, ClearPrinterAndExitCancelAWaitingScan)
               plus(scanCommandsSent("1D B1 01 00", "1D B8 01 01 01"), {hex("10 05 02"), hex("10 05 03")}));
 
     // Exit while the image is awaited: the window goes once the scan has returned.
+    // The stopped scan's reply can no longer come after its 25 s.
+    rig.link.PurgeInComm();
+    ASSERT_EQ(rig.clock.elapsed(), Milliseconds{25000});
     rig.tcp.answer(startScanSlipFace, hex("00 00 00 00 00"), Milliseconds{100});
     window->show();
     rig.clock.after(Milliseconds{5000}, [this] { windowButton(*window, "CancelServer")->click(); });
@@ -328,13 +337,60 @@ Bytes uniformCheck(char grey)
     return testing::TiffBuilder().page({48, 8, std::string(48 * 8, grey), {}, {}}).build();
 }
 
+// The printer's bytes of a dark uniform check's two bands: every dot set.
+Bytes darkCheckPrinted()
+{
+    const Bytes band = hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C");
+    return hex("1B 40 1B 63 30 02") + band + band + hex("1D 56 42 40 0C");
+}
+
+// The main window with its scan window and MICR buttons, clicked as an
+// operator does; a button is enabled first, whatever the comm mode left.
+template <typename Rig> class OperatorAtTheWindows
+{
+public:
+    OperatorAtTheWindows(Rig &rig, const std::filesystem::path &folder, ImageServerLimits limits = {})
+        : rig_(rig), opener_(attachScanWindow(rig.window, ImageFolder(folder / "data"), folder, limits)),
+          micr_(slips::attachMicrButtons(rig.window))
+    {}
+
+    void click(QWidget &parent, const char *name)
+    {
+        auto *button = parent.findChild<QPushButton *>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->setEnabled(true);
+        button->click();
+    }
+    fServer &scanWindow()
+    {
+        click(rig_.window, "cmdScanDisplayImage");
+        return *opener_->window();
+    }
+    // Read MICR; the line its window shows.
+    QString readMicr()
+    {
+        click(rig_.window, "cmdReadMICR");
+        const auto *window = micr_->micrWindow().window();
+        EXPECT_NE(window, nullptr);
+        return window ? window->MICRText()->text() : QString();
+    }
+    fServer *openScanWindow() const { return opener_->window(); }
+    void closeScanWindow()
+    {
+        if (opener_->window())
+            opener_->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    Rig &rig_;
+    ScanWindowOpener *opener_;
+    slips::MicrButtons *micr_;
+};
+
 TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine)
 {
     const Bytes micrLine = "021000021 1234567890 0101";
-    // The printer's bytes of the new check's one band: every pixel dark, every dot set.
-    const Bytes newCheckPrinted =
-        hex("1B 40 1B 63 30 02") + (hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C")) +
-        (hex("1B 2A 21 08 00") + Bytes(24, char(0xFF)) + hex("0C")) + hex("1D 56 42 40 0C");
     struct Case
     {
         const char *stop; // Clear Printer, or the window's close
@@ -350,27 +406,11 @@ TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine
         rig->defs.iClampDelay = 5;
         PacedUsbPrinter printer(rig->usb, rig->clock, {uniformCheck(char(200)), uniformCheck(char(20))},
                                 micrLine);
-        ScanWindowOpener *opener =
-            attachScanWindow(rig->window, ImageFolder(temporary.path() / "data"), temporary.path());
-        slips::MicrButtons *micr = slips::attachMicrButtons(rig->window);
-        auto click = [&](QWidget &parent, const char *name) {
-            auto *button = parent.findChild<QPushButton *>(name);
-            ASSERT_NE(button, nullptr) << name;
-            button->setEnabled(true);
-            button->click();
-        };
-        auto scanWindow = [&]() -> fServer & {
-            click(rig->window, "cmdScanDisplayImage");
-            return *opener->window();
-        };
-        auto readMicr = [&] {
-            click(rig->window, "cmdReadMICR");
-            ASSERT_NE(micr->micrWindow().window(), nullptr);
-            EXPECT_EQ(micr->micrWindow().window()->MICRText()->text(), QString::fromStdString(micrLine));
-        };
+        OperatorAtTheWindows operatorAt(*rig, temporary.path());
+        auto readMicr = [&] { EXPECT_EQ(operatorAt.readMicr(), QString::fromStdString(micrLine)); };
         auto scanAndPrint = [&] {
-            fServer &window = scanWindow();
-            click(window, "btnScanAndDisplay");
+            fServer &window = operatorAt.scanWindow();
+            operatorAt.click(window, "btnScanAndDisplay");
             const QStringList lines = statusLines(window);
             EXPECT_TRUE(lines.contains("Image Size =  " + QString::number(uniformCheck(char(20)).size())))
                 << lines.join("|").toStdString();
@@ -378,14 +418,14 @@ TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine
             EXPECT_EQ(lines.value(lines.size() - 1), "Image Display Complete");
             EXPECT_EQ(qGray(window.findChild<QLabel *>("Image1")->pixmap().toImage().pixel(0, 0)), 20);
             rig->usb.writes.clear();
-            click(window, "cmdPrintScan");
-            EXPECT_EQ(rig->usb.written(), newCheckPrinted);
+            operatorAt.click(window, "cmdPrintScan");
+            EXPECT_EQ(rig->usb.written(), darkCheckPrinted());
         };
 
         // The first check is stopped 6 s into its transfer of 20 s.
-        fServer &first = scanWindow();
-        rig->clock.after(Milliseconds{6100}, [&] { click(first, c.stop); });
-        click(first, "btnScanAndDisplay");
+        fServer &first = operatorAt.scanWindow();
+        rig->clock.after(Milliseconds{6100}, [&] { operatorAt.click(first, c.stop); });
+        operatorAt.click(first, "btnScanAndDisplay");
         EXPECT_LT(rig->clock.elapsed(), Milliseconds{6200}) << "the stop gives control back at once";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const Milliseconds oldCheckEnd = printer.lastByteAt();
@@ -399,9 +439,7 @@ TEST(StoppedUsbScan, TheNextScanShowsAndPrintsTheNewCheckAndAMicrReadGetsItsLine
             readMicr();
         }
         EXPECT_TRUE(rig->prompter.shown.empty()) << rig->prompter.shown.front().text;
-        if (opener->window())
-            opener->window()->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        operatorAt.closeScanWindow();
     }
 }
 
@@ -538,6 +576,85 @@ TEST(RestOfAStoppedImage, IsTakenOffBeforeTheNextReadAndNotBeforeAWrite)
     }
 }
 
+// A link that fails or is lost has nothing more to deliver: the next use
+// meets that at once instead of waiting for the rest.
+TEST(RestOfAStoppedImage, EndsWhenTheLinkFailsOrIsLost)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(zel::testing::FakeTransport &)> breakLink;
+    };
+    const Case cases[] = {
+        {"reads fail", [](zel::testing::FakeTransport &usb) { usb.failRead = true; }},
+        {"connection lost", [](zel::testing::FakeTransport &usb) { usb.lost = "the device hung up"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::testing::LinkRig rig(CommMode::Usb);
+        rig.usb.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+        rig.usb.receive(hex("01 02 03 04"));
+        rig.link.dropRestOfTransfer(10, 30000);
+        c.breakLink(rig.usb);
+        rig.link.PurgeInComm();
+        EXPECT_EQ(rig.clock.elapsed(), Milliseconds{0});
+        EXPECT_FALSE(rig.link.restOfTransferOwed());
+    }
+}
+
+// The reply of a stopped scan: nothing but a real-time request is sent
+// before it is in or its time is up, and what a good reply announces is
+// taken after it.
+TEST(LateReplyOfAStoppedScan, IsTakenOffBeforeTheNextCommandAndTellsWhatFollows)
+{
+    const Bytes command = hex("1B 77 01");
+    struct Case
+    {
+        const char *name;
+        CommMode mode;
+        Bytes sent; // by the printer, 3 s after the stop
+        Milliseconds commandSentAt;
+        bool connectionOwed;
+    };
+    const Bytes image = hex("01 02 03 04 05 06");
+    const Case cases[] = {
+        {"good, then its image", CommMode::Usb, testing::usbStatusReply(6) + image, Milliseconds{3000},
+         false},
+        {"good, image not all sent", CommMode::Usb, testing::usbStatusReply(7) + image, Milliseconds{33000},
+         false},
+        {"failed", CommMode::Usb, testing::usbStatusReply(6, 0x1F), Milliseconds{3000}, false},
+        {"none within its time", CommMode::Usb, {}, Milliseconds{10000}, false},
+        {"good, over Ethernet", CommMode::Ethernet, hex("00 00 00 00 00"), Milliseconds{3000}, true},
+        {"failed, over Ethernet", CommMode::Ethernet, hex("00 00 00 1F 00"), Milliseconds{3000}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::testing::LinkRig rig(c.mode);
+        zel::testing::FakeTransport &link = rig.current();
+        link.readRule = zel::testing::FakeTransport::ReadRule::ExactOrNothing;
+        const CommMode mode = c.mode;
+        rig.link.dropLateReply(statusReplyLength(mode), 10000, 30000, [mode](const Bytes &reply) {
+            return restAfterStoppedReply(reply, mode, false);
+        });
+        EXPECT_TRUE(rig.link.lateReplyOwed());
+        if (!c.sent.empty())
+            rig.clock.after(Milliseconds{3000}, [&] { link.receive(c.sent); });
+        // The answer to the next command comes at once: it must not be taken
+        // for the reply.
+        link.answer(command, hex("00 41 42 0D"));
+
+        rig.link.Transmit(cmd::realTimeRequest(0x02));
+        EXPECT_EQ(rig.clock.elapsed(), Milliseconds{0}) << "a real-time request goes at once";
+        rig.link.Transmit(command);
+        EXPECT_EQ(rig.clock.elapsed(), c.commandSentAt);
+        EXPECT_FALSE(rig.link.lateReplyOwed());
+        EXPECT_FALSE(rig.link.restOfTransferOwed());
+        EXPECT_EQ(rig.link.transferElsewhereOwed(), c.connectionOwed);
+        EXPECT_EQ(rig.link.ReadData(4), hex("00 41 42 0D"));
+        EXPECT_EQ(rig.link.InputDataLen(), 0);
+    }
+}
+
 TEST(RestOfAStoppedImage, IsForgottenWhenTheLinkCloses)
 {
     zel::testing::LinkRig rig(CommMode::Usb);
@@ -588,10 +705,316 @@ TEST_F(ScanOverUsb, DuringTheRestOfAStoppedImageAStopSendsAtOnceAndANewScanWaits
     scan();
     ASSERT_EQ(writtenAt.size(), 3u);
     EXPECT_GE(writtenAt[0], oldCheckEnd);
+    EXPECT_LT(writtenAt[0], oldCheckEnd + PacedUsbPrinter::pace) << "it waited for more than the rest";
     EXPECT_EQ(rig.usb.writes, scanCommandsSent("1D B1 00 00", "1D B8 01 01 01"));
     EXPECT_EQ(statusLines(*window).value(1), "Waiting for the rest of the stopped scan's image");
     EXPECT_EQ(statusLines(*window).back(), "Image Display Complete");
     EXPECT_EQ(qGray(shownPicture().pixel(0, 0)), 20);
+}
+
+// A scan started while a stopped scan's reply may still come waits for it
+// and says so; Clear Printer or the window's close end that wait at once,
+// before any command of the scan is sent. Over Ethernet a good late reply
+// is followed by a wait for its image connection, which they end too.
+TEST(ScanAfterAStopBeforeTheReply, WaitsAndSaysSoUntilClearPrinterOrTheCloseEndsTheWait)
+{
+    struct Case
+    {
+        CommMode mode;
+        const char *stop;
+        Bytes lateReply; // arrives 4 s after the start, before the second stop
+        Milliseconds lateReplyAt;
+        QStringList lines;
+    };
+    const QStringList waitingForReply{"Scanning...", "Waiting for the stopped scan's reply"};
+    const QStringList waitingForImage =
+        waitingForReply + QStringList{"Waiting for the rest of the stopped scan's image"};
+    const Case cases[] = {
+        {CommMode::Usb, "btnClearJam", {}, Milliseconds{0}, waitingForReply},
+        {CommMode::Usb, "CancelServer", {}, Milliseconds{0}, waitingForReply},
+        {CommMode::Ethernet, "btnClearJam", {}, Milliseconds{0}, waitingForReply},
+        {CommMode::Ethernet, "CancelServer", hex("00 00 00 00 00"), Milliseconds{2500}, waitingForImage},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mode == CommMode::Usb ? "USB, " : "Ethernet, ") + c.stop);
+        zel::test::TempFolder temporary;
+        zel::testing::LinkRig rig(c.mode);
+        FServerContext context{rig.link, rig.prompter, ImageFolder(temporary.path() / "data"),
+                               temporary.path() / "program"};
+        context.clock = &rig.clock;
+        context.imageLimits.port = 0;
+        QPointer<fServer> window = new fServer(context);
+        window->show();
+        auto click = [&](const char *name) { windowButton(*window, name)->click(); };
+
+        rig.clock.after(Milliseconds{2000}, [&] { click("btnClearJam"); });
+        click("btnScanAndDisplay");
+        ASSERT_EQ(rig.clock.elapsed(), Milliseconds{2000});
+        if (!c.lateReply.empty())
+            rig.clock.after(c.lateReplyAt - rig.clock.elapsed(), [&] { rig.current().receive(c.lateReply); });
+        rig.current().writes.clear();
+
+        rig.clock.after(Milliseconds{1000}, [&] { click(c.stop); });
+        click("btnScanAndDisplay");
+        EXPECT_EQ(rig.clock.elapsed(), Milliseconds{3000});
+        for (const Bytes &write : rig.current().writes)
+            EXPECT_TRUE(cmd::isRealTimeRequest(write)) << "no command of the scan is sent";
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(statusLines(*window), c.lines);
+        delete window.data();
+    }
+}
+
+// Virtual time whose waits also let the sockets' events run, so the image
+// server on loopback takes the connections the printer makes meanwhile.
+class SocketsInVirtualTime final : public EventPump
+{
+public:
+    explicit SocketsInVirtualTime(zel::testing::VirtualClock &clock) : virtualTime_(clock) {}
+    void letEventsRun() override
+    {
+        QCoreApplication::processEvents();
+        virtualTime_.letEventsRun();
+    }
+    void waitForEvents(Milliseconds atMost) override
+    {
+        QCoreApplication::processEvents();
+        virtualTime_.waitForEvents(atMost);
+    }
+
+private:
+    zel::testing::VirtualEventPump virtualTime_;
+};
+
+struct SocketsInVirtualTimeServices
+{
+    zel::testing::VirtualClock clock;
+    SocketsInVirtualTime pump{clock};
+    zel::testing::VirtualClock *answerClock() { return &clock; }
+};
+
+// A printer that scans slowly: it answers the start scan command only after
+// `replyAfter`, then sends the check, over USB on the command link, in the
+// other modes over an image connection to `imagePort`; each scan gets the
+// next check. Its answers leave it one after the other, so a MICR line asked
+// for during a scan comes after the check. With `dropsOnClear`, Clear
+// Printer's first request ends the scan it is on: no reply, no check.
+class LatePrinter
+{
+public:
+    LatePrinter(zel::testing::FakeTransport &link, zel::testing::VirtualClock &clock, CommMode mode,
+                std::vector<Bytes> checks, Bytes micrLine, std::uint16_t imagePort)
+        : link_(link), clock_(clock), mode_(mode), checks_(std::move(checks)), micrLine_(std::move(micrLine)),
+          imagePort_(imagePort)
+    {
+        link_.readRule = mode == CommMode::Usb ? zel::testing::FakeTransport::ReadRule::ExactOrNothing
+                                               : zel::testing::FakeTransport::ReadRule::AtMost;
+        link_.beforeTransmit = [this](const Bytes &data) { onWrite(data); };
+    }
+
+    Milliseconds replyAfter{4000};
+    // The check follows the reply at once, or this much later; over Ethernet
+    // it may come first, as a check from the slip table may.
+    Milliseconds imageAfterReply{0};
+    bool imageFirst = false;
+    bool dropsOnClear = false;
+    // Every write the program made, and when.
+    std::vector<std::pair<Milliseconds, Bytes>> writes;
+    Milliseconds lastStartScanAt{};
+
+    // When the first command after `time` other than a real-time request came.
+    std::optional<Milliseconds> firstCommandAfter(Milliseconds time) const
+    {
+        for (const auto &[at, data] : writes)
+            if (at >= time && !(data.size() == 3 && data.compare(0, 2, hex("10 05")) == 0))
+                return at;
+        return std::nullopt;
+    }
+
+private:
+    void later(Milliseconds after, std::function<void()> action)
+    {
+        sendsUntil_ = std::max(sendsUntil_, clock_.now()) + after;
+        clock_.after(std::chrono::duration_cast<Milliseconds>(sendsUntil_ - clock_.now()),
+                     [this, scan = scan_, action] {
+                         if (scan == scan_)
+                             action();
+                     });
+    }
+    void onWrite(const Bytes &data)
+    {
+        writes.emplace_back(clock_.elapsed(), data);
+        if (data == startScanSlipFace && !checks_.empty()) {
+            lastStartScanAt = clock_.elapsed();
+            const Bytes check = checks_.front();
+            checks_.erase(checks_.begin());
+            if (mode_ == CommMode::Usb) {
+                later(replyAfter,
+                      [this, check] { link_.receive(testing::usbStatusReply(std::uint32_t(check.size()))); });
+                later(imageAfterReply, [this, check] { link_.receive(check); });
+            } else if (imageFirst) {
+                later(Milliseconds{100}, [this, check] { pushImage(check); });
+                later(replyAfter - Milliseconds{100}, [this] { link_.receive(hex("00 00 00 00 00")); });
+            } else {
+                later(replyAfter, [this] { link_.receive(hex("00 00 00 00 00")); });
+                later(imageAfterReply, [this, check] { pushImage(check); });
+            }
+        } else if (data == hex("10 05 02") && dropsOnClear) {
+            ++scan_;
+            sendsUntil_ = clock_.now();
+        } else if (data == hex("1B 77 01")) {
+            later(Milliseconds{50}, [this] { link_.receive(hex("00") + micrLine_ + hex("0D")); });
+        }
+    }
+    // The image connection: the packet header and the check, then the close.
+    // Refused when nothing listens.
+    void pushImage(const Bytes &check)
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(imagePort_);
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+            const Bytes data = Bytes(imagePacketHeaderLength, '\0') + check;
+            for (std::size_t sent = 0; sent < data.size();) {
+                const ssize_t count = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+                if (count <= 0)
+                    break;
+                sent += std::size_t(count);
+            }
+        }
+        ::close(socket);
+    }
+
+    zel::testing::FakeTransport &link_;
+    zel::testing::VirtualClock &clock_;
+    CommMode mode_;
+    std::vector<Bytes> checks_;
+    Bytes micrLine_;
+    std::uint16_t imagePort_;
+    TimePoint sendsUntil_{};
+    int scan_ = 0;
+};
+
+TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
+{
+    using Rig = zel::testing::BasicShellRig<SocketsInVirtualTimeServices>;
+    const Bytes micrLine = "021000021 1234567890 0101";
+    const Milliseconds replyTime{25000};
+    const Milliseconds idleTime{30000};
+    struct Case
+    {
+        CommMode mode;
+        const char *stop; // Clear Printer, or the window's close
+        Milliseconds stopAt;
+        bool micrFirst;    // the next use of the link is the MICR read, else the scan
+        bool dropsOnClear; // the printer drops the scan on Clear Printer
+        bool imageFirst = false;
+    };
+    std::vector<Case> cases;
+    for (CommMode mode : {CommMode::Usb, CommMode::Ethernet})
+        for (bool micrFirst : {false, true}) {
+            cases.push_back({mode, "btnClearJam", Milliseconds{2000}, micrFirst, false});
+            cases.push_back({mode, "CancelServer", Milliseconds{2000}, micrFirst, false});
+            cases.push_back({mode, "btnClearJam", Milliseconds{2000}, micrFirst, true});
+        }
+    // Over Ethernet, stopped after the reply but before the image connection
+    // (which then comes 100 ms after the reply).
+    cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{4050}, false, false});
+    // Over Ethernet, the image came before the stop, the reply after it.
+    cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{2000}, false, false, true});
+    // Commands over the serial link, images over Ethernet.
+    for (bool micrFirst : {false, true})
+        cases.push_back({CommMode::SerialWithEthernet, "btnClearJam", Milliseconds{2000}, micrFirst, false});
+    const std::map<CommMode, std::string> modeNames{
+        {CommMode::Usb, "USB"}, {CommMode::Ethernet, "Ethernet"}, {CommMode::SerialWithEthernet, "RS232"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(modeNames.at(c.mode) + ", " + c.stop + " at " + std::to_string(c.stopAt.count()) +
+                     " ms" + (c.micrFirst ? ", MICR read first" : ", scan first") +
+                     (c.dropsOnClear ? ", printer drops the scan" : "") +
+                     (c.imageFirst ? ", image first" : ""));
+        zel::test::TempFolder temporary;
+        zel::testing::RecordingProgramControl program;
+        auto rig = std::make_unique<Rig>(&program);
+        rig->defs.iCommMode = c.mode;
+        rig->defs.iClampDelay = 5;
+        ImageServerLimits limits;
+        limits.port = testing::freeLoopbackPort();
+        zel::testing::FakeTransport &commandLink = c.mode == CommMode::Usb        ? rig->usb
+                                                   : c.mode == CommMode::Ethernet ? rig->tcp
+                                                                                  : rig->serial;
+        LatePrinter printer(commandLink, rig->clock, c.mode,
+                            {uniformCheck(char(200)), uniformCheck(char(20))}, micrLine, limits.port);
+        printer.dropsOnClear = c.dropsOnClear;
+        printer.imageFirst = c.imageFirst;
+        const bool afterReply = c.stopAt > printer.replyAfter;
+        if (afterReply)
+            printer.imageAfterReply = Milliseconds{100};
+        // A box is answered, so every case runs to its end; none may show.
+        std::string boxes;
+        rig->prompter.whileShown = [&](const Message &box) {
+            boxes += box.text + "|";
+            rig->prompter.answers.push_back(MessageAnswer::Ok);
+        };
+        OperatorAtTheWindows operatorAt(*rig, temporary.path(), limits);
+        auto written = [&](std::size_t from = 0) {
+            Bytes all;
+            for (std::size_t i = from; i < printer.writes.size(); ++i)
+                all += printer.writes[i].second;
+            return all;
+        };
+        auto readMicr = [&] {
+            EXPECT_EQ(operatorAt.readMicr(), QString::fromStdString(micrLine));
+            EXPECT_NE(written().find(" MICR Data:  \n\n" + micrLine), Bytes::npos);
+        };
+        auto scanAndPrint = [&] {
+            fServer &window = operatorAt.scanWindow();
+            operatorAt.click(window, "btnScanAndDisplay");
+            const QStringList lines = statusLines(window);
+            EXPECT_EQ(lines.filter("Command Status").value(0), "Command Status: 0")
+                << lines.join("|").toStdString();
+            EXPECT_EQ(lines.value(lines.size() - 1), "Image Display Complete");
+            EXPECT_EQ(qGray(window.findChild<QLabel *>("Image1")->pixmap().toImage().pixel(0, 0)), 20)
+                << "the new check";
+            const std::size_t before = printer.writes.size();
+            operatorAt.click(window, "cmdPrintScan");
+            EXPECT_EQ(written(before), darkCheckPrinted());
+        };
+        auto invalidStatusListed = [&] {
+            const fServer *window = operatorAt.openScanWindow();
+            return window && !statusLines(*window).filter("Invalid Status").isEmpty();
+        };
+
+        fServer &first = operatorAt.scanWindow();
+        rig->clock.after(c.stopAt, [&] { operatorAt.click(first, c.stop); });
+        operatorAt.click(first, "btnScanAndDisplay");
+        EXPECT_LT(rig->clock.elapsed(), c.stopAt + Milliseconds{200})
+            << "the stop gives control back at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const Milliseconds scanStart = printer.lastStartScanAt;
+        const Milliseconds stopped = rig->clock.elapsed();
+
+        if (c.micrFirst) {
+            readMicr();
+            scanAndPrint();
+        } else {
+            scanAndPrint();
+            EXPECT_FALSE(invalidStatusListed());
+            readMicr();
+        }
+        const std::optional<Milliseconds> next = printer.firstCommandAfter(stopped);
+        ASSERT_TRUE(next);
+        EXPECT_LE(*next, scanStart + replyTime + (c.dropsOnClear ? Milliseconds{0} : idleTime))
+            << "the next use waited too long";
+        if (!c.micrFirst && !c.dropsOnClear) {
+            EXPECT_LE(*next, scanStart + printer.replyAfter + printer.imageAfterReply)
+                << "the scan went on once the stopped scan's image was in";
+        }
+        EXPECT_FALSE(invalidStatusListed());
+        EXPECT_EQ(boxes, "");
+        operatorAt.closeScanWindow();
+    }
 }
 
 } // namespace

@@ -75,6 +75,8 @@ void FakeTransport::Transmit(const Bytes &data)
 Bytes FakeTransport::ReadData(std::int16_t numBytes)
 {
     calls.push_back("ReadData");
+    if (failRead)
+        throw LinkError("the port went away");
     const std::size_t wanted = static_cast<std::size_t>(std::max<std::int16_t>(numBytes, 0));
     if (readRule == ReadRule::ExactOrNothing && input_.size() < wanted)
         return {};
@@ -87,6 +89,8 @@ Bytes FakeTransport::ReadData(std::int16_t numBytes)
 std::int32_t FakeTransport::InputDataLen()
 {
     calls.push_back("InputDataLen");
+    if (failRead)
+        throw LinkError("the port went away");
     return static_cast<std::int32_t>(input_.size());
 }
 

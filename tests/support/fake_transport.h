@@ -54,6 +54,8 @@ public:
     std::function<void(const Bytes &)> beforeTransmit;
     // PurgeInComm throws LinkError, as a port that went away does.
     bool failPurge = false;
+    // ReadData and InputDataLen throw LinkError, as a port that went away does.
+    bool failRead = false;
     // Set: the printer closed the connection or the device hung up, for this
     // reason; InitComm clears it.
     std::optional<std::string> lost;

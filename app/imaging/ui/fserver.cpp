@@ -275,7 +275,11 @@ bool fServer::onLink(std::string_view procedure, const std::function<void()> &st
 
 bool fServer::send(const Bytes &data, std::string_view procedure)
 {
-    return onLink(procedure, [&] { context_.link.Transmit(data); });
+    // The link may wait, letting events run, for what a stopped scan still
+    // sends; a close meanwhile waits for the button's end.
+    bool sent = false;
+    runWork([&] { sent = onLink(procedure, [&] { context_.link.Transmit(data); }); });
+    return sent;
 }
 
 void fServer::clearPrinter()

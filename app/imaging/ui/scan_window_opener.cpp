@@ -38,7 +38,7 @@ void ScanWindowOpener::unload()
 }
 
 ScanWindowOpener *attachScanWindow(DemoMain &main, const ImageFolder &images,
-                                   const std::filesystem::path &programFolder)
+                                   const std::filesystem::path &programFolder, ImageServerLimits imageLimits)
 {
     auto *button = main.findChild<QPushButton *>("cmdScanDisplayImage");
     if (!button)
@@ -46,12 +46,13 @@ ScanWindowOpener *attachScanWindow(DemoMain &main, const ImageFolder &images,
     JobContext &jobs = main.jobs();
     auto *opener = new ScanWindowOpener(
         *button,
-        [&jobs, images, programFolder] {
+        [&jobs, images, programFolder, imageLimits] {
             FServerContext context{jobs.link(), jobs.prompter(), images, programFolder,
                                    [&jobs] { return jobs.busy(); }};
             context.endProgram = [&jobs] { jobs.program().endNow(); };
             context.busy = &jobs.printMessage().busyState();
             context.clock = &jobs.link().clock();
+            context.imageLimits = imageLimits;
             return context;
         },
         &main);

@@ -41,6 +41,7 @@ private:
 // Clear Printer enables that button, its busy state guards Print Image, and
 // the main window's unload closes it. The opener belongs to the main window.
 ScanWindowOpener *attachScanWindow(DemoMain &main, const ImageFolder &images,
-                                   const std::filesystem::path &programFolder);
+                                   const std::filesystem::path &programFolder,
+                                   ImageServerLimits imageLimits = {});
 
 } // namespace zel::imaging

@@ -210,6 +210,39 @@ TEST(ScanWindowClosedWhilePrinting, EndsTheDocumentAndGoesAfterIt)
     EXPECT_TRUE(window.isNull());
 }
 
+// The scan window's buttons that send wait, letting events run, while a
+// stopped scan's reply may still come; a close meanwhile lets the button end
+// its work before the window goes.
+TEST(ScanWindowClosedWhileAButtonWaits, SendsAndGoesAfterIt)
+{
+    struct Case
+    {
+        const char *button;
+        Bytes sent;
+    };
+    for (const Case &c : {Case{"cmdReset", hex("1D FF")}, Case{"cmdEject", hex("1D BA 01")},
+                          Case{"btnIHeight", hex("1F 06 95 40 02 1D FF")}}) {
+        SCOPED_TRACE(c.button);
+        zel::testing::RealTimeUsbLink rig;
+        zel::test::TempFolder temporary;
+        QPushButton mainButton;
+        ScanWindowOpener opener(mainButton, [&] {
+            return FServerContext{rig.link, rig.services.prompter, ImageFolder(temporary.path() / "data"),
+                                  temporary.path() / "program"};
+        });
+        mainButton.click();
+        QPointer<fServer> window = opener.window();
+        rig.link.dropLateReply(14, 300, 30000, [](const Bytes &) { return RestAfterReply{}; });
+        QTimer::singleShot(50, window, [&] { window->close(); });
+        window->findChild<QPushButton *>(c.button)->click();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(rig.usb.written(), c.sent);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+    }
+}
+
 // Ends nothing, but notes what the image folder holds when the program would
 // end: the end never returns to the scan, so whatever is there stays.
 class FolderAtProgramEnd final : public ProgramControl
