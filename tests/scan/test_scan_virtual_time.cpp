@@ -33,6 +33,29 @@ using testing::windowButton;
 using zel::testing::LinkRig;
 using Writes = std::vector<Bytes>;
 
+// A port for an image server that the test's printer must know before the
+// server listens. It is taken below the kernel's range of ephemeral ports, so
+// no connection made meanwhile by another process can take it by chance.
+std::uint16_t freeFixedLoopbackPort()
+{
+    constexpr int first = 20000;
+    constexpr int count = 12000;
+    for (int tried = 0; tried < count; ++tried) {
+        const auto port = static_cast<std::uint16_t>(first + (::getpid() + tried) % count);
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        // As the image server listens: on every address.
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        const bool free = ::bind(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        ::close(probe);
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
 const Bytes startScanSlipFace = hex("1D B8 01 01 01");
 
 Writes scanCommandsSent(const char *channel, const char *start)
@@ -760,7 +783,7 @@ TEST(ScanAfterAStopBeforeTheReply, WaitsAndSaysSoUntilClearPrinterOrTheCloseEnds
         for (const Bytes &write : rig.current().writes)
             EXPECT_TRUE(cmd::isRealTimeRequest(write)) << "no command of the scan is sent";
         ASSERT_FALSE(window.isNull());
-        EXPECT_EQ(statusLines(*window), c.lines);
+        EXPECT_EQ(statusLines(*window), c.lines + QStringList{"Scan stopped"});
         delete window.data();
     }
 }
@@ -940,7 +963,7 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         rig->defs.iCommMode = c.mode;
         rig->defs.iClampDelay = 5;
         ImageServerLimits limits;
-        limits.port = testing::freeLoopbackPort();
+        limits.port = freeFixedLoopbackPort();
         zel::testing::FakeTransport &commandLink = c.mode == CommMode::Usb        ? rig->usb
                                                    : c.mode == CommMode::Ethernet ? rig->tcp
                                                                                   : rig->serial;
