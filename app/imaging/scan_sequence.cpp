@@ -180,9 +180,7 @@ void ScanSequence::takeStoppedImageConnection(ImageServer &stoppedImage)
             if (stoppedImage.activity() != lastActivity) {
                 // Once it has come, it ends as any transfer does.
                 lastActivity = stoppedImage.activity();
-                timer.setEnabled(false);
-                timer.setInterval(std::int32_t(server_.limits().idle.count()));
-                timer.setEnabled(true);
+                timer.restart(std::int32_t(server_.limits().idle.count()));
             }
             return stoppedImage.transferEnded();
         });

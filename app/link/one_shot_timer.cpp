@@ -26,6 +26,13 @@ void OneShotTimer::setEnabled(bool enabled)
     running_ = enabled;
 }
 
+void OneShotTimer::restart(std::int32_t ms)
+{
+    setEnabled(false);
+    setInterval(ms);
+    setEnabled(true);
+}
+
 Milliseconds OneShotTimer::remaining() const
 {
     if (!Enabled())

@@ -26,6 +26,8 @@ public:
     // Enabling a stopped timer starts its interval; enabling a running one
     // changes nothing.
     void setEnabled(bool enabled);
+    // Starts an interval of `ms` anew, whether it was running or not.
+    void restart(std::int32_t ms);
 
     // Time left until the tick, zero when stopped.
     Milliseconds remaining() const;

@@ -32,7 +32,7 @@ void TransferDrain::start(Transport &transport, std::uint64_t bytes, std::int32_
     transport_ = &transport;
     owed_ = bytes;
     idleMs_ = idleMs;
-    restartIdle(idleMs);
+    idle_.restart(idleMs);
     if (QCoreApplication::instance() != nullptr)
         background_.start();
 }
@@ -45,7 +45,7 @@ void TransferDrain::startReply(Transport &transport, std::size_t length, std::in
         return;
     start(transport, length, idleMs);
     after_ = std::move(after);
-    restartIdle(withinMs);
+    idle_.restart(withinMs);
 }
 
 bool TransferDrain::owedOn(const Transport *transport) const
@@ -75,13 +75,6 @@ void TransferDrain::endOnLink()
     background_.stop();
 }
 
-void TransferDrain::restartIdle(std::int32_t ms)
-{
-    idle_.setEnabled(false);
-    idle_.setInterval(ms);
-    idle_.setEnabled(true);
-}
-
 bool TransferDrain::takeArrived()
 {
     if (transport_ == nullptr)
@@ -106,7 +99,7 @@ bool TransferDrain::takeArrived()
         }
         if (taken > 0) {
             // Each byte gives the printer the full idle time again.
-            restartIdle(idleMs_);
+            idle_.restart(idleMs_);
         }
         if (transport_->lostConnection())
             owed_ = 0;
@@ -132,9 +125,7 @@ void TransferDrain::replyTaken()
 
 void TransferDrain::expectElsewhere(std::int32_t withinMs)
 {
-    elsewhere_.setEnabled(false);
-    elsewhere_.setInterval(withinMs);
-    elsewhere_.setEnabled(true);
+    elsewhere_.restart(withinMs);
 }
 
 } // namespace zel

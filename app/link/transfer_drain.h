@@ -74,7 +74,6 @@ private:
     void replyTaken();
     // Nothing more is owed on the link.
     void endOnLink();
-    void restartIdle(std::int32_t ms);
 
     EventPump &pump_;
     Transport *transport_ = nullptr;
