@@ -839,6 +839,9 @@ public:
     // The check follows the reply at once, or this much later; over Ethernet
     // it may come first, as a check from the slip table may.
     Milliseconds imageAfterReply{0};
+    // The image connection sends half the check, then the rest this much
+    // later.
+    Milliseconds imageTakes{0};
     bool imageFirst = false;
     bool dropsOnClear = false;
     // Every write the program made, and when.
@@ -898,16 +901,26 @@ private:
         address.sin_family = AF_INET;
         address.sin_port = htons(imagePort_);
         ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-            const Bytes data = Bytes(imagePacketHeaderLength, '\0') + check;
-            for (std::size_t sent = 0; sent < data.size();) {
-                const ssize_t count = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-                if (count <= 0)
-                    break;
-                sent += std::size_t(count);
-            }
+        if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            ::close(socket);
+            return;
         }
-        ::close(socket);
+        const Bytes data = Bytes(imagePacketHeaderLength, '\0') + check;
+        const std::size_t half = imageTakes > Milliseconds{0} ? data.size() / 2 : data.size();
+        sendAll(socket, data.substr(0, half));
+        clock_.after(imageTakes, [socket, rest = data.substr(half)] {
+            sendAll(socket, rest);
+            ::close(socket);
+        });
+    }
+    static void sendAll(int socket, const Bytes &data)
+    {
+        for (std::size_t sent = 0; sent < data.size();) {
+            const ssize_t count = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (count <= 0)
+                break;
+            sent += std::size_t(count);
+        }
     }
 
     zel::testing::FakeTransport &link_;
@@ -934,6 +947,10 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         bool micrFirst;    // the next use of the link is the MICR read, else the scan
         bool dropsOnClear; // the printer drops the scan on Clear Printer
         bool imageFirst = false;
+        // Over Ethernet: the image connection comes this long after the
+        // reply, and takes this long.
+        Milliseconds imageLate{0};
+        Milliseconds imageTakes{0};
     };
     std::vector<Case> cases;
     for (CommMode mode : {CommMode::Usb, CommMode::Ethernet})
@@ -947,6 +964,10 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
     cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{4050}, false, false});
     // Over Ethernet, the image came before the stop, the reply after it.
     cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{2000}, false, false, true});
+    // Over Ethernet, an image connection that comes late and then takes its
+    // time is waited for to its end.
+    cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{2000}, false, false, false,
+                     Milliseconds{29000}, Milliseconds{3000}});
     // Commands over the serial link, images over Ethernet.
     for (bool micrFirst : {false, true})
         cases.push_back({CommMode::SerialWithEthernet, "btnClearJam", Milliseconds{2000}, micrFirst, false});
@@ -956,7 +977,8 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         SCOPED_TRACE(modeNames.at(c.mode) + ", " + c.stop + " at " + std::to_string(c.stopAt.count()) +
                      " ms" + (c.micrFirst ? ", MICR read first" : ", scan first") +
                      (c.dropsOnClear ? ", printer drops the scan" : "") +
-                     (c.imageFirst ? ", image first" : ""));
+                     (c.imageFirst ? ", image first" : "") +
+                     (c.imageTakes > Milliseconds{0} ? ", a slow image connection" : ""));
         zel::test::TempFolder temporary;
         zel::testing::RecordingProgramControl program;
         auto rig = std::make_unique<Rig>(&program);
@@ -974,6 +996,9 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         const bool afterReply = c.stopAt > printer.replyAfter;
         if (afterReply)
             printer.imageAfterReply = Milliseconds{100};
+        if (c.imageLate > Milliseconds{0})
+            printer.imageAfterReply = c.imageLate;
+        printer.imageTakes = c.imageTakes;
         // A box is answered, so every case runs to its end; none may show.
         std::string boxes;
         rig->prompter.whileShown = [&](const Message &box) {
@@ -1031,8 +1056,12 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         EXPECT_LE(*next, scanStart + replyTime + (c.dropsOnClear ? Milliseconds{0} : idleTime))
             << "the next use waited too long";
         if (!c.micrFirst && !c.dropsOnClear) {
-            EXPECT_LE(*next, scanStart + printer.replyAfter + printer.imageAfterReply)
-                << "the scan went on once the stopped scan's image was in";
+            const Milliseconds imageIn =
+                scanStart + printer.replyAfter + printer.imageAfterReply + printer.imageTakes;
+            EXPECT_LE(*next, imageIn) << "the scan went on once the stopped scan's image was in";
+            if (!c.imageFirst) {
+                EXPECT_GE(*next, imageIn) << "the scan waited for the stopped scan's image";
+            }
         }
         EXPECT_FALSE(invalidStatusListed());
         EXPECT_EQ(boxes, "");
