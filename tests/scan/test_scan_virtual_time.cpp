@@ -951,6 +951,8 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         // reply, and takes this long.
         Milliseconds imageLate{0};
         Milliseconds imageTakes{0};
+        // A scan ran to its end in the same window before the stopped one.
+        bool scannedBefore = false;
     };
     std::vector<Case> cases;
     for (CommMode mode : {CommMode::Usb, CommMode::Ethernet})
@@ -968,6 +970,10 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
     // time is waited for to its end.
     cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{2000}, false, false, false,
                      Milliseconds{29000}, Milliseconds{3000}});
+    // Over Ethernet, after a scan whose image connection came: the stopped
+    // scan's own connection, half a second after its reply, is still owed.
+    cases.push_back({CommMode::Ethernet, "btnClearJam", Milliseconds{2000}, false, false, false,
+                     Milliseconds{500}, Milliseconds{0}, true});
     // Commands over the serial link, images over Ethernet.
     for (bool micrFirst : {false, true})
         cases.push_back({CommMode::SerialWithEthernet, "btnClearJam", Milliseconds{2000}, micrFirst, false});
@@ -978,7 +984,8 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
                      " ms" + (c.micrFirst ? ", MICR read first" : ", scan first") +
                      (c.dropsOnClear ? ", printer drops the scan" : "") +
                      (c.imageFirst ? ", image first" : "") +
-                     (c.imageTakes > Milliseconds{0} ? ", a slow image connection" : ""));
+                     (c.imageTakes > Milliseconds{0} ? ", a slow image connection" : "") +
+                     (c.scannedBefore ? ", after a scan" : ""));
         zel::test::TempFolder temporary;
         zel::testing::RecordingProgramControl program;
         auto rig = std::make_unique<Rig>(&program);
@@ -989,8 +996,10 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         zel::testing::FakeTransport &commandLink = c.mode == CommMode::Usb        ? rig->usb
                                                    : c.mode == CommMode::Ethernet ? rig->tcp
                                                                                   : rig->serial;
-        LatePrinter printer(commandLink, rig->clock, c.mode,
-                            {uniformCheck(char(200)), uniformCheck(char(20))}, micrLine, limits.port);
+        std::vector<Bytes> checks{uniformCheck(char(200)), uniformCheck(char(20))};
+        if (c.scannedBefore)
+            checks.insert(checks.begin(), uniformCheck(char(120)));
+        LatePrinter printer(commandLink, rig->clock, c.mode, checks, micrLine, limits.port);
         printer.dropsOnClear = c.dropsOnClear;
         printer.imageFirst = c.imageFirst;
         const bool afterReply = c.stopAt > printer.replyAfter;
@@ -1035,9 +1044,12 @@ TEST(ScanStoppedBeforeItsReply, LeavesNothingForTheNextScanOrMicrRead)
         };
 
         fServer &first = operatorAt.scanWindow();
+        if (c.scannedBefore)
+            operatorAt.click(first, "btnScanAndDisplay");
+        const Milliseconds firstScanAt = rig->clock.elapsed();
         rig->clock.after(c.stopAt, [&] { operatorAt.click(first, c.stop); });
         operatorAt.click(first, "btnScanAndDisplay");
-        EXPECT_LT(rig->clock.elapsed(), c.stopAt + Milliseconds{200})
+        EXPECT_LT(rig->clock.elapsed() - firstScanAt, c.stopAt + Milliseconds{200})
             << "the stop gives control back at once";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const Milliseconds scanStart = printer.lastStartScanAt;
